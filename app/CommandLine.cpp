@@ -1,0 +1,68 @@
+#include "app/CommandLine.h"
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
+namespace ferovia {
+
+namespace {
+
+int printVersion(const Arguments&)
+{
+    std::cout << "ferovia 1.0\n";
+    return 0;
+}
+
+int printHelp(const Arguments&)
+{
+    std::cout << "Usage : ferovia [-C DOSSIER] [COMMANDE] [OPTIONS]\n"
+                 "Sans commande, ouvre la fenêtre principale « Commande automatique du réseau ».\n"
+                 "  -C DOSSIER     travaille dans DOSSIER (fichiers de réglages, itinéraires, trajets)\n\n"
+                 "Commandes :\n";
+    for (const CommandEntry& c : commands()) std::cout << "  " << c.usage << "\n";
+    return 0;
+}
+
+}  // namespace
+
+// Add new commands here, one line each.
+const std::vector<CommandEntry>& commands()
+{
+    static const std::vector<CommandEntry> table = {
+        {"--help", "--help         affiche cette aide", printHelp},
+        {"--version", "--version      affiche la version", printVersion},
+    };
+    return table;
+}
+
+int runCommandLine(int argc, char** argv)
+{
+    int i = 1;
+    if (i < argc && std::strcmp(argv[i], "-C") == 0) {
+        if (i + 1 >= argc) {
+            std::cerr << "ferovia : l'option -C attend un dossier.\n";
+            return 2;
+        }
+        std::error_code ec;
+        std::filesystem::current_path(argv[i + 1], ec);
+        if (ec) {
+            std::cerr << "ferovia : impossible d'aller dans le dossier « " << argv[i + 1] << " » ("
+                      << ec.message() << ").\n";
+            return 2;
+        }
+        i += 2;
+    }
+    if (i >= argc) return -1;
+    std::string name = argv[i];
+    if (name == "-h" || name == "help") name = "--help";
+    if (name == "-V" || name == "version") name = "--version";
+    Arguments args(argv + i + 1, argv + argc);
+    for (const CommandEntry& c : commands()) {
+        if (name == c.name) return c.run(args);
+    }
+    std::cerr << "ferovia : commande inconnue « " << name << " ». Voir « ferovia --help ».\n";
+    return 2;
+}
+
+}  // namespace ferovia

@@ -1,0 +1,24 @@
+#pragma once
+// The headless commands of `ferovia <command> ...`. Each returns the exit
+// status; errors are printed in French on standard error.
+#include <string>
+#include <vector>
+
+namespace ferovia {
+
+using Arguments = std::vector<std::string>;
+
+struct CommandEntry {
+    const char* name;
+    const char* usage;     // one line for --help
+    int (*run)(const Arguments& args);  // args after the command name
+};
+
+// Every command, in the order --help lists them.
+const std::vector<CommandEntry>& commands();
+
+// Parses [-C DIR] <command> ... and runs it; without a command returns -1 so
+// that main opens the main window.
+int runCommandLine(int argc, char** argv);
+
+}  // namespace ferovia

@@ -1,0 +1,45 @@
+#include "base/ComPorts.h"
+
+#include <cstdlib>
+
+namespace ferovia {
+
+std::filesystem::path comPortLinkFolder()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::filesystem::path base;
+    if (xdg && *xdg) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::filesystem::path(home && *home ? home : ".") / ".config";
+    }
+    return base / "ferovia" / "ports";
+}
+
+std::filesystem::path comPortLink(int n) { return comPortLinkFolder() / ("COM" + std::to_string(n)); }
+
+std::filesystem::path comPortDevice(int n)
+{
+    std::filesystem::path link = comPortLink(n);
+    std::error_code ec;
+    // symlink_status: a link whose target is missing still counts as present.
+    if (std::filesystem::symlink_status(link, ec).type() != std::filesystem::file_type::not_found && !ec) {
+        return link;
+    }
+    return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+std::string describeComPort(int n)
+{
+    std::filesystem::path device = comPortDevice(n);
+    std::error_code ec;
+    std::string text = "COM" + std::to_string(n) + " (" + device.string();
+    if (std::filesystem::is_symlink(device, ec)) {
+        std::filesystem::path target = std::filesystem::read_symlink(device, ec);
+        if (!ec) text += " → " + target.string();
+    }
+    return text + ")";
+}
+
+}  // namespace ferovia

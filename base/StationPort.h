@@ -1,0 +1,18 @@
+#pragma once
+// A serial port as the station link uses it: bytes written go out in order and
+// whole; a read returns every byte waiting, at once, possibly none.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ferovia {
+
+class StationPort {
+public:
+    virtual ~StationPort() = default;
+    // Throws UserError when the port is gone (a pulled cable).
+    virtual void write(std::span<const uint8_t> bytes) = 0;
+    virtual std::vector<uint8_t> readAll() = 0;
+};
+
+}  // namespace ferovia

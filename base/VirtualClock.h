@@ -1,0 +1,46 @@
+#pragma once
+// A clock and event pump on virtual time, for tests: waits advance time at
+// once, and actions scheduled at an instant (the outside world: a byte
+// arriving, a key pressed) run when time reaches it, so every timing is tested
+// exactly and instantly. The yield hook stands for the window's own events.
+#include <functional>
+#include <map>
+
+#include "base/Clock.h"
+
+namespace ferovia {
+
+class VirtualClock : public Clock, public EventPump {
+public:
+    explicit VirtualClock(double start = 0.0, double timeOfDayAtStart = 36000.0)
+        : now_(start), dayOffset_(timeOfDayAtStart - start) {}
+
+    double now() override { return now_; }
+    double timeOfDay() override;
+
+    void yield() override;
+    void waitUntil(double deadline, bool letEventsRun) override;
+    void idle(double maxSeconds) override;
+
+    // Runs action when the clock reaches at (actions at the same instant run in
+    // the order they were scheduled).
+    void at(double when, std::function<void()> action);
+    // Called at every yield, with the time: a test's window events.
+    void onYield(std::function<void()> hook) { yieldHook_ = std::move(hook); }
+
+    // Moves the clock forward to when, running the actions due on the way.
+    void advanceTo(double when);
+
+    int yieldCount() const { return yields_; }
+
+private:
+    void runDue();
+
+    double now_;
+    double dayOffset_;
+    std::multimap<double, std::function<void()>> actions_;
+    std::function<void()> yieldHook_;
+    int yields_ = 0;
+};
+
+}  // namespace ferovia

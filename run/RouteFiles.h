@@ -1,0 +1,71 @@
+#pragma once
+// The files an itinerary run reads: the selection "f1.txt", the itinerary
+// files "trajet01.txt" ... "trajet10.txt", and the route files "temp/<name>.txt".
+// Each reader takes the whole file or throws a UserError naming the file (and
+// the record): nothing partly read is ever used.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ferovia {
+
+struct RouteStep {
+    int16_t Address = 0;
+    int16_t Direction = 0;
+    int16_t Speed = 0;
+    std::array<int16_t, 9> F{};  // F0 ... F8
+    int16_t DurationCode = 0;
+    int16_t AccessoryNumber = 0;
+    int16_t AccessoryPosition = 0;
+    int16_t SoundNumber = 0;
+
+    bool operator==(const RouteStep&) const = default;
+};
+
+constexpr int kRouteStepFields = 16;
+constexpr int kMaxSelectionEntries = 100;
+constexpr int kMaxItineraryNames = 10;
+constexpr int kMaxRouteSteps = 100;
+
+// DurationCode: below 100 seconds, 100 back to step 1, 101 to 110 a detector
+// wait. 200 is the mark of a looping route written by the workbook export and
+// loops as 100 does.
+constexpr int kLoopCode = 100;
+constexpr int kExportedLoopCode = 200;
+constexpr int kFirstDetectorCode = 101;
+constexpr int kLastDetectorCode = 110;
+
+inline bool isLoopCode(int code) { return code == kLoopCode || code == kExportedLoopCode; }
+
+// Steps 1 to StepCount; index 0 and every index past the last step hold zeros.
+// One more entry than the capacity, for the index that stands one past a route
+// of 100 steps.
+struct RouteFile {
+    std::array<RouteStep, kMaxRouteSteps + 2> Steps{};
+    int16_t StepCount = 0;
+};
+
+inline const char* const kSelectionListFile = "f1.txt";
+
+// "trajet01.txt" ... "trajet10.txt" for 1 to 10.
+std::string itineraryFileName(int number);
+
+// "temp/<name>.txt"; refuses a name that would leave the folder temp.
+std::filesystem::path routeFilePath(const std::string& routeName);
+// "sound/<n>.wav".
+std::filesystem::path soundFilePath(int soundNumber);
+
+std::vector<int16_t> readSelectionList(const std::filesystem::path& path);
+std::vector<std::string> readItineraryFile(const std::filesystem::path& path);
+// Reads and checks every step: each value must fit the byte it is sent as,
+// accessory numbers go up to 1024, and DurationCode is one of the codes above.
+RouteFile readRouteFile(const std::filesystem::path& path);
+
+// The same readers over text already in memory (fuzzing, tests).
+std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName);
+std::vector<std::string> parseItineraryFile(std::string_view text, const std::string& fileName);
+RouteFile parseRouteFile(std::string_view text, const std::string& fileName);
+
+}  // namespace ferovia

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TestSupport.h"
+#include "base/AtomicFile.h"
+#include "base/ComPorts.h"
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+
+using namespace ferovia;
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporary)
+{
+    test::TempWorkingDir dir;
+    dir.write("config.txt", "old content that is longer\r\n");
+    writeFileAtomically("config.txt", "1,2\r\n");
+    EXPECT_EQ(dir.read("config.txt"), "1,2\r\n");
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST(AtomicFile, FailureKeepsTheOldFileAndSaysWhy)
+{
+    test::TempWorkingDir dir;
+    try {
+        writeFileAtomically("missing-folder/f1.txt", "1\r\n");
+        FAIL();
+    } catch (const UserError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing-folder/f1.txt"), std::string::npos);
+    }
+}
+
+TEST(ReadDataFile, MissingFileIsNamed)
+{
+    test::TempWorkingDir dir;
+    try {
+        readDataFile("f1.txt");
+        FAIL();
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Le fichier « f1.txt » est introuvable.");
+    }
+}
+
+TEST(ComPorts, LinkFolderEntryWinsEvenWhenItsTargetIsMissing)
+{
+    test::TempWorkingDir dir;
+    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(comPortDevice(1), "/dev/ttyS0");
+    EXPECT_EQ(comPortDevice(16), "/dev/ttyS15");
+    std::filesystem::create_directories(comPortLinkFolder());
+    std::filesystem::create_symlink("/dev/nonexistent-ttyACM9", comPortLink(4));
+    EXPECT_EQ(comPortDevice(4), dir.path() / "ferovia/ports/COM4");
+    EXPECT_NE(describeComPort(4).find("COM4"), std::string::npos);
+    unsetenv("XDG_CONFIG_HOME");
+}

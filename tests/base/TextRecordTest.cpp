@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+
+using namespace ferovia;
+
+TEST(TextRecordReader, FieldsAreAStreamAcrossLinesAndCommas)
+{
+    TextRecordReader in("1,2,3\r\n4\r\n5,6\n", "x.txt");
+    std::vector<int> got;
+    while (!in.atEnd()) got.push_back(in.readInt16());
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(TextRecordReader, QuotedStringKeepsItsCommaAndLosesItsQuotes)
+{
+    TextRecordReader in("\"gare, voie 2\",\"b\"\r\nplain\r\n", "x.txt");
+    EXPECT_EQ(in.readString(), "gare, voie 2");
+    EXPECT_EQ(in.readString(), "b");
+    EXPECT_EQ(in.readString(), "plain");
+    EXPECT_TRUE(in.atEnd());
+}
+
+TEST(TextRecordReader, EmptyNumericFieldReadsZero)
+{
+    TextRecordReader in("3,,7,\r\n", "x.txt");
+    EXPECT_EQ(in.readInt16(), 3);
+    EXPECT_EQ(in.readInt16(), 0);
+    EXPECT_EQ(in.readInt16(), 7);
+    EXPECT_EQ(in.readInt16(), 0);  // after the trailing comma
+    EXPECT_TRUE(in.atEnd());
+}
+
+TEST(TextRecordReader, BlankLinesHoldNoField)
+{
+    TextRecordReader in("\r\n1\r\n\r\n  \r\n2\r\n\r\n\r\n", "x.txt");
+    EXPECT_EQ(in.readInt16(), 1);
+    EXPECT_EQ(in.readInt16(), 2);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_TRUE(TextRecordReader("", "e.txt").atEnd());
+}
+
+TEST(TextRecordReader, IntegersRoundHalfToEven)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"-3.5", -4}, {"0.5", 0}, {"1.5", 2},
+        {"2.4", 2}, {"2.6", 3}, {"-7", -7}, {"+8", 8},   {" 12 ", 12}, {"007", 7},
+    };
+    for (auto [text, expected] : cases) {
+        TextRecordReader in(text, "x.txt");
+        EXPECT_EQ(in.readInt16(), expected) << text;
+    }
+}
+
+TEST(TextRecordReader, BadNumbersNameTheFileLineAndField)
+{
+    const char* bad[] = {"abc", "1e3", "--1", "1.2.3", "32768", "-32769", "\"x\""};
+    for (const char* text : bad) {
+        TextRecordReader in(std::string("0\r\n") + text, "temp/route.txt");
+        in.readInt16();
+        try {
+            in.readInt16();
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const UserError& e) {
+            std::string message = e.what();
+            EXPECT_NE(message.find("temp/route.txt"), std::string::npos) << message;
+            EXPECT_NE(message.find("ligne 2"), std::string::npos) << message;
+            EXPECT_NE(message.find("champ 2"), std::string::npos) << message;
+        }
+    }
+    TextRecordReader edge("32767,-32768,32767.5", "x.txt");
+    EXPECT_EQ(edge.readInt16(), 32767);
+    EXPECT_EQ(edge.readInt16(), -32768);
+    EXPECT_THROW(edge.readInt16(), UserError);  // rounds to 32768
+}
+
+TEST(TextRecordReader, Int32ReadsTimesOfDay)
+{
+    TextRecordReader in("86399,45000.5", "temp.txt");
+    EXPECT_EQ(in.readInt32(), 86399);
+    EXPECT_EQ(in.readInt32(), 45000);
+}
+
+TEST(TextRecordReader, ReadingPastTheEndThrows)
+{
+    TextRecordReader in("1", "x.txt");
+    in.readInt16();
+    EXPECT_THROW(in.readString(), UserError);
+}
+
+TEST(TextRecordWriter, WritesPlainDecimalQuotedStringsAndCrLf)
+{
+    TextRecordWriter w;
+    w.integer(3).integer(-12).empty().string("a,b").endRecord().integer(5).endRecord();
+    EXPECT_EQ(w.text(), "3,-12,,\"a,b\"\r\n5\r\n");
+
+    TextRecordReader back(w.text(), "w.txt");
+    EXPECT_EQ(back.readInt16(), 3);
+    EXPECT_EQ(back.readInt16(), -12);
+    EXPECT_EQ(back.readInt16(), 0);
+    EXPECT_EQ(back.readString(), "a,b");
+    EXPECT_EQ(back.readInt16(), 5);
+    EXPECT_TRUE(back.atEnd());
+}
