@@ -1,0 +1,39 @@
+#pragma once
+// The itinerary run: "Exécuter le ou les itinéraires". Saves the station port
+// number, opens the station port, waits 3 s, reads the selection "f1.txt" and
+// runs each selected itinerary in turn, then closes the port.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/Captions.h"
+#include "base/Clock.h"
+#include "base/EscapeKey.h"
+#include "base/Sound.h"
+#include "base/StationPort.h"
+
+namespace ferovia {
+
+// Opens COM n as the station port, 9600 baud 8N1; throws UserError naming the
+// port when it cannot be opened. The port closes when the object is destroyed.
+using StationPortOpener = std::function<std::unique_ptr<StationPort>(int comNumber)>;
+
+struct RunEnvironment {
+    Clock& clock;
+    EventPump& pump;
+    Captions& captions;
+    SoundPlayer& sound;
+    EscapeKey& escape;
+    StationPortOpener openPort;
+};
+
+// The whole run. Throws UserError (the port closed, nothing more sent) when
+// the port cannot be opened, a file is missing or faulty, the station port
+// disappears, or a run is already going on.
+void ItineraryRun(int16_t portNumber, RunEnvironment& env);
+
+// True while a run is going on (a second one is refused).
+bool itineraryRunInProgress();
+
+}  // namespace ferovia
