@@ -1,0 +1,48 @@
+#include "base/qt/QtEventPump.h"
+
+#include <QCoreApplication>
+#include <QTime>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace ferovia {
+
+QtEventPump::QtEventPump()
+{
+    elapsed_.start();
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+}
+
+double QtEventPump::now() { return static_cast<double>(elapsed_.nsecsElapsed()) / 1e9; }
+
+double QtEventPump::timeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+
+void QtEventPump::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtEventPump::waitForEvents(double seconds)
+{
+    // The timer only wakes the dispatcher; it does nothing when it fires.
+    int ms = std::max(0, static_cast<int>(std::ceil(seconds * 1000.0)));
+    wake_.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    wake_.stop();
+}
+
+void QtEventPump::waitUntil(double deadline, bool letEventsRun)
+{
+    double remaining;
+    while ((remaining = deadline - now()) > 0) {
+        if (letEventsRun) {
+            waitForEvents(remaining);
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
+        }
+    }
+    if (letEventsRun) yield();
+}
+
+void QtEventPump::idle(double maxSeconds) { waitForEvents(maxSeconds); }
+
+}  // namespace ferovia
