@@ -13,6 +13,9 @@ public:
     // Throws UserError when the port is gone (a pulled cable).
     virtual void write(std::span<const uint8_t> bytes) = 0;
     virtual std::vector<uint8_t> readAll() = 0;
+    // True while bytes written earlier have not all left for the device yet:
+    // lets a writer that repeats itself keep pace with the line.
+    virtual bool outputPending() { return false; }
 };
 
 }  // namespace ferovia

@@ -33,6 +33,10 @@ struct RunEnvironment {
 // disappears, or a run is already going on.
 void ItineraryRun(int16_t portNumber, RunEnvironment& env);
 
+// One itinerary: loads its routes into the train slots, then passes until
+// every train has finished or ESC is pressed.
+void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port);
+
 // True while a run is going on (a second one is refused).
 bool itineraryRunInProgress();
 

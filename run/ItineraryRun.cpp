@@ -1,0 +1,111 @@
+#include "run/ItineraryRun.h"
+
+#include "base/AtomicFile.h"
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+#include "link/StationLink.h"
+#include "run/RouteFiles.h"
+#include "run/TrainStepMachine.h"
+
+namespace ferovia {
+
+namespace {
+
+constexpr double kSettleSeconds = 3.0;
+// Between passes the run sleeps until a byte or a window event comes, at most
+// this long: passes still run 50 times a second with an idle processor.
+constexpr double kPassIdle = 0.02;
+
+bool gRunInProgress = false;
+
+class RunGuard {
+public:
+    RunGuard()
+    {
+        if (gRunInProgress) {
+            throw UserError("Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
+        }
+        gRunInProgress = true;
+    }
+    ~RunGuard() { gRunInProgress = false; }
+};
+
+void pass(ItineraryState& state, TrainContext& context)
+{
+    StationLink& link = context.link;
+    link.pump.yield();
+    std::vector<uint8_t> bytes = link.port.readAll();
+    link.pump.yield();
+    // Only a lone byte is taken: bytes that queued up together are dropped.
+    if (bytes.size() == 1) state.LastStationCode = bytes[0];
+    link.captions.setCaption("Label17", std::to_string(state.LastStationCode));
+    DecodeDetectorReport(state.LastStationCode, state.Detectors, link.captions, link.pump);
+
+    for (int k = 1; k <= state.RouteCount; ++k) TrainPass(k, state, context);
+
+    for (int k = 1; k <= state.RouteCount; ++k) {
+        TrainSlot& slot = state.Slots[k];
+        if (slot.StepIndex == slot.Route.StepCount && slot.Finished == 0) {
+            ++state.FinishedCount;
+            slot.Finished = 1;
+        }
+    }
+}
+
+}  // namespace
+
+bool itineraryRunInProgress() { return gRunInProgress; }
+
+void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port)
+{
+    // Everything is read, and checked, before the first train moves.
+    auto state = std::make_unique<ItineraryState>();
+    std::vector<std::string> names = readItineraryFile(fileName);
+    if (names.size() > kTrainSlots) {
+        throw UserError("L'itinéraire « " + fileName + " » nomme " + std::to_string(names.size()) +
+                        " trajets : 4 trains au plus roulent ensemble.");
+    }
+    state->RouteCount = static_cast<int16_t>(names.size());
+    for (int k = 1; k <= state->RouteCount; ++k) {
+        state->Slots[k].Route = readRouteFile(routeFilePath(names[k - 1]));
+    }
+    for (int k = 1; k <= kTrainSlots; ++k) state->Slots[k].StepStart = env.clock.now();
+    env.captions.setCaption("Label66", "OFF");
+
+    StationLink link{port, env.clock, env.pump, env.captions};
+    TrainContext context{link, env.sound};
+    while (true) {
+        pass(*state, context);
+        // Both are evaluated: a press of ESC is taken even by the last pass.
+        bool allFinished = state->FinishedCount == state->RouteCount;
+        bool escape = env.escape.pressedSinceLastQuery();
+        if (allFinished || escape) break;
+        env.pump.idle(kPassIdle);
+    }
+    env.captions.setCaption("Label4", "Fin du trajet");
+}
+
+void ItineraryRun(int16_t portNumber, RunEnvironment& env)
+{
+    RunGuard guard;
+    // A press of ESC made before the run started stops nothing.
+    env.escape.pressedSinceLastQuery();
+    writeFileAtomically("portcomarduino.txt", TextRecordWriter().integer(portNumber).endRecord().text());
+
+    std::unique_ptr<StationPort> port = env.openPort(portNumber);
+    env.pump.yield();
+    // The station settles; window events wait.
+    env.pump.waitUntil(env.clock.now() + kSettleSeconds, false);
+
+    std::vector<int16_t> selection = readSelectionList(kSelectionListFile);
+    for (int16_t number : selection) {
+        if (number < 1 || number > 10) continue;
+        env.captions.setCaption("Label4", "itinéraire N° " + std::to_string(number));
+        env.pump.yield();
+        RunItinerary(itineraryFileName(number), env, *port);
+    }
+    env.captions.setCaption("Label4", "fin de l'itinéraire");
+    port.reset();
+}
+
+}  // namespace ferovia

@@ -1,0 +1,64 @@
+#pragma once
+// The per-train logic of an itinerary run: one train pass of a slot shows its
+// step, plays the step's sound, sends what changed, and moves the train on
+// when the step's time is up, its detector reports a train, or it loops.
+#include <array>
+#include <cstdint>
+
+#include "base/Sound.h"
+#include "link/ArduinoStation.h"
+#include "link/StationLink.h"
+#include "run/RouteFiles.h"
+
+namespace ferovia {
+
+constexpr int kTrainSlots = 4;
+constexpr double kSpeedKeepAlive = 30.0;
+constexpr int kAlarmSeconds = 100;
+inline const char* const kAlarmSound = "alarm.wav";
+
+struct TrainSlot {
+    RouteFile Route;  // Steps and StepCount
+    int16_t StepIndex = 1;
+    double StepStart = 0;
+    int16_t Finished = 0;
+    int LastSpeedSum = 0;  // sums never wrap: computed in int
+    double LastSpeedTime = 0;
+    int LastGroup1Sum = 0;
+    int LastGroup2Sum = 0;
+    int LastAccessorySum = 0;
+    int16_t Elapsed = 0;
+};
+
+// Everything one itinerary owns; created afresh, zeroed, for each itinerary.
+struct ItineraryState {
+    std::array<TrainSlot, kTrainSlots + 1> Slots{};  // 1 to 4
+    int16_t RouteCount = 0;
+    int16_t FinishedCount = 0;
+    int16_t LastStationCode = 0;
+    DetectorTable Detectors{};
+    int16_t SoundPlayed = 0;
+    int16_t AlarmRaised = 0;
+};
+
+struct TrainContext {
+    StationLink& link;
+    SoundPlayer& sound;
+};
+
+// One train pass of slot 1 to 4.
+void TrainPass(int slot, ItineraryState& state, TrainContext& context);
+
+// The labels of a slot's column: step index, direction, address, speed,
+// duration code, elapsed time.
+struct SlotLabels {
+    const char* stepIndex;
+    const char* direction;
+    const char* address;
+    const char* speed;
+    const char* duration;
+    const char* elapsed;
+};
+const SlotLabels& slotLabels(int slot);
+
+}  // namespace ferovia

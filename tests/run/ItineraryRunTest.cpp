@@ -1,0 +1,221 @@
+// The run as a whole: port, settle, selection, passes, station bytes, ESC.
+#include <gtest/gtest.h>
+
+#include "RunFixture.h"
+#include "base/Errors.h"
+#include "link/XpressNet.h"
+
+using namespace ferovia;
+using namespace ferovia::test;
+
+TEST(ItineraryRun, OneRouteOfOneRecordSendsOnceAndEndsWithTheFirstPass)
+{
+    RunFixture f;
+    f.route("seul", {{.address = 5, .direction = 1, .speed = 12, .duration = 5}});
+    f.itinerary(3, {"seul"});
+    f.selection({3});
+    ASSERT_EQ(f.run(), "");
+
+    EXPECT_EQ(f.dir.read("portcomarduino.txt"), "4\r\n");
+    EXPECT_EQ(f.portsOpened, 1);
+    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_EQ(f.port.writtenValues(), (std::vector<uint8_t>{5, 1, 112, 5, 150, 5, 190}));
+    // The station settles 3 s before the first byte.
+    EXPECT_DOUBLE_EQ(f.port.written().front().time, 3.0);
+    EXPECT_EQ(f.port.readCount(), 1);  // one pass
+    EXPECT_EQ(f.captionHistory("Label4"),
+              (std::vector<std::string>{"itinéraire N° 3", "Fin du trajet", "fin de l'itinéraire"}));
+    EXPECT_EQ(f.captions["Label66"], "OFF");  // only slot 2 shows the alarm flag there
+}
+
+TEST(ItineraryRun, WithOneRouteAlarmLabelKeepsOff)
+{
+    RunFixture f;
+    f.route("a", {{.duration = 2}, {.duration = 5}});
+    f.itinerary(1, {"a"});
+    f.selection({1});
+    ASSERT_EQ(f.run(), "");
+    EXPECT_EQ(f.captionHistory("Label66"), (std::vector<std::string>{"OFF"}));
+}
+
+TEST(ItineraryRun, SelectionRunsRepeatsInOrderAndPassesOverOtherValues)
+{
+    RunFixture f;
+    f.route("a", {{.address = 7, .speed = 1}});
+    f.route("b", {{.address = 8, .speed = 2}});
+    f.itinerary(3, {"a"});
+    f.itinerary(10, {"b"});
+    f.selection({3, 0, 10, 11, 3});
+    ASSERT_EQ(f.run(), "");
+    EXPECT_EQ(f.captionHistory("Label4"),
+              (std::vector<std::string>{"itinéraire N° 3", "Fin du trajet", "itinéraire N° 10", "Fin du trajet",
+                                        "itinéraire N° 3", "Fin du trajet", "fin de l'itinéraire"}));
+    // Each itinerary starts from zeroed sums, so itinerary 3 sends again the second time.
+    EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 7).size(), 2u);
+    EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 8).size(), 1u);
+}
+
+TEST(ItineraryRun, StationBytesLoneReportsDecodedOthersShownOrDropped)
+{
+    RunFixture f;
+    // Waits on detector 2 (code 102), so the run goes on until ESC.
+    f.route("a", {{.address = 3, .speed = 4, .duration = 102}, {.duration = 5}, {.duration = 5}});
+    f.itinerary(1, {"a"});
+    f.selection({1});
+    f.arriveAt(10.0, {211});        // detector 1 only
+    f.arriveAt(11.0, {212, 213});   // two bytes between reads: both dropped
+    f.arriveAt(12.0, {5});          // not a report: shown, table unchanged
+    f.arriveAt(13.0, {235});        // detectors 5 and 7
+    f.pressEscapeAt(14.0);
+    ASSERT_EQ(f.run(), "");
+
+    EXPECT_EQ(f.captionHistory("Label17").front(), "0");
+    EXPECT_EQ(f.captions["Label17"], "235");
+    auto shown = f.captionHistory("Label17");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "5"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "212"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "213"), shown.end());
+    EXPECT_EQ(f.captions["Label49"], "1");
+    EXPECT_EQ(f.captions["Label50"], "0");  // the wait on detector 2 never ended
+    EXPECT_EQ(f.captions["Label53"], "1");
+    EXPECT_EQ(f.captions["Label54"], "0");
+    EXPECT_EQ(f.captions["Label18"], "1");
+    EXPECT_EQ(f.captions["Label36"], "0");
+    EXPECT_EQ(f.captions["Label5"], "1");
+}
+
+TEST(ItineraryRun, DetectorTableAndStationCodeStartAtZeroForEachItinerary)
+{
+    RunFixture f;
+    // Itinerary 1 ends once detector 1 reports; itinerary 2 waits on detector 1
+    // again and must not see the old report.
+    f.route("a", {{.address = 3, .duration = 101}, {.address = 3, .duration = 5}});
+    f.itinerary(1, {"a"});
+    f.itinerary(2, {"a"});
+    f.selection({1, 2});
+    f.arriveAt(10.0, {211});
+    f.pressEscapeAt(50.0);
+    ASSERT_EQ(f.run(), "");
+    auto label4 = f.captionHistory("Label4");
+    ASSERT_EQ(label4.size(), 5u);
+    auto label17 = f.captionHistory("Label17");
+    // After itinerary 2 starts, Label17 goes back to 0 and stays there.
+    EXPECT_EQ(label17.back(), "0");
+    EXPECT_EQ(f.captions["Label5"], "1");  // still waiting on step 1 when ESC came
+}
+
+TEST(ItineraryRun, EscapeEndsTheCurrentItineraryOnlyAfterItsPass)
+{
+    RunFixture f;
+    f.route("boucle", {{.address = 3, .speed = 5, .duration = 10}, {.duration = 100}});
+    f.route("court", {{.address = 9, .speed = 2, .duration = 5}});
+    f.itinerary(2, {"boucle"});
+    f.itinerary(5, {"court"});
+    f.selection({2, 5});
+    f.pressEscapeAt(40.0);
+    ASSERT_EQ(f.run(), "");
+    EXPECT_EQ(f.captionHistory("Label4"),
+              (std::vector<std::string>{"itinéraire N° 2", "Fin du trajet", "itinéraire N° 5", "Fin du trajet",
+                                        "fin de l'itinéraire"}));
+    auto nine = commandsOf(f.commands(), Command::Speed, 9);
+    ASSERT_EQ(nine.size(), 1u);
+    EXPECT_GE(nine[0].time, 40.0);
+    EXPECT_LT(nine[0].time, 40.1);  // the current pass ends, the next itinerary starts at once
+}
+
+TEST(ItineraryRun, LoopingRouteNeverFinishes)
+{
+    // 100 at step 6 of 6: back to step 1, never counted as finished.
+    RunFixture f;
+    std::vector<Step> steps;
+    for (int i = 1; i <= 5; ++i) steps.push_back({.address = 3, .speed = i, .duration = 2});
+    steps.push_back({.duration = 100});
+    f.route("boucle", steps);
+    f.itinerary(1, {"boucle"});
+    f.selection({1});
+    f.pressEscapeAt(300.0);
+    ASSERT_EQ(f.run(), "");
+    auto shown = f.captionHistory("Label5");
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "6"), shown.end());
+    EXPECT_GT(std::count(shown.begin(), shown.end(), "1"), 10);
+    EXPECT_GE(f.clock.now(), 300.0);
+}
+
+TEST(ItineraryRun, ExportedLoopMarkLoopsAsHundred)
+{
+    RunFixture f;
+    f.route("boucle", {{.address = 3, .speed = 1, .duration = 2}, {.address = 3, .speed = 2, .duration = 200},
+                       {.duration = 5}});
+    f.itinerary(1, {"boucle"});
+    f.selection({1});
+    f.pressEscapeAt(30.0);
+    ASSERT_EQ(f.run(), "");
+    auto shown = f.captionHistory("Label5");
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "3"), shown.end());
+    // Step 2 is reached by time and loops at once: its speed is never sent.
+    EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 3).size(), 1u);
+}
+
+TEST(ItineraryRun, FaultyItineraryStopsTheRunBeforeSendingAnythingOfIt)
+{
+    RunFixture f;
+    f.route("bon", {{.address = 7, .speed = 1}});
+    f.route("mauvais", {{.address = 8, .speed = 1}, {.address = 8, .duration = 300}});
+    f.itinerary(1, {"bon"});
+    f.itinerary(2, {"bon", "mauvais"});
+    f.selection({1, 2, 1});
+    std::string error = f.run();
+    EXPECT_NE(error.find("temp/mauvais.txt"), std::string::npos) << error;
+    EXPECT_NE(error.find("séquence 2"), std::string::npos) << error;
+    EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 7).size(), 1u);  // itinerary 1 ran, then nothing more
+    EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 8).empty());
+    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_FALSE(itineraryRunInProgress());
+}
+
+TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
+{
+    {
+        RunFixture f;
+        EXPECT_EQ(f.run(), "Le fichier « f1.txt » est introuvable.");
+        EXPECT_EQ(f.portsClosed, f.portsOpened);
+    }
+    {
+        RunFixture f;
+        f.selection({4});
+        EXPECT_EQ(f.run(), "Le fichier « trajet04.txt » est introuvable.");
+    }
+    {
+        RunFixture f;
+        f.route("a", {{}});
+        f.itinerary(1, {"a", "a", "a", "a", "a"});
+        f.selection({1});
+        EXPECT_EQ(f.run(), "L'itinéraire « trajet01.txt » nomme 5 trajets : 4 trains au plus roulent ensemble.");
+        EXPECT_TRUE(f.port.written().empty());
+    }
+}
+
+TEST(ItineraryRun, SecondRunWhileOneGoesOnIsRefused)
+{
+    RunFixture f;
+    f.route("a", {{.address = 3, .duration = 101}, {.duration = 5}});
+    f.itinerary(1, {"a"});
+    f.selection({1});
+    std::string second;
+    f.clock.at(5.0, [&] { second = f.run(); });
+    f.pressEscapeAt(6.0);
+    EXPECT_EQ(f.run(), "");
+    EXPECT_EQ(second, "Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
+    EXPECT_EQ(f.portsOpened, 1);
+}
+
+TEST(ItineraryRun, PortThatCannotBeOpenedStopsBeforeAnything)
+{
+    RunFixture f;
+    f.selection({1});
+    f.env.openPort = [](int n) -> std::unique_ptr<StationPort> {
+        throw UserError("Le port COM" + std::to_string(n) + " est introuvable.");
+    };
+    EXPECT_EQ(f.run(), "Le port COM4 est introuvable.");
+    EXPECT_FALSE(itineraryRunInProgress());
+}
