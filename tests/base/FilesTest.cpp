@@ -55,3 +55,18 @@ TEST(ComPorts, LinkFolderEntryWinsEvenWhenItsTargetIsMissing)
     EXPECT_NE(describeComPort(4).find("COM4"), std::string::npos);
     unsetenv("XDG_CONFIG_HOME");
 }
+
+#include <sstream>
+
+#include "base/PrintedCaptions.h"
+
+TEST(PrintedCaptions, PrintsEachChangeOnce)
+{
+    std::ostringstream out;
+    PrintedCaptions captions(out);
+    captions.setCaption("Label4", "itinéraire N° 3");
+    captions.setCaption("Label17", "0");
+    captions.setCaption("Label17", "0");
+    captions.setCaption("Label4", "Fin du trajet");
+    EXPECT_EQ(out.str(), "Label4: itinéraire N° 3\nLabel17: 0\nLabel4: Fin du trajet\n");
+}
