@@ -1,0 +1,427 @@
+// modCOMM on pseudo-terminal pairs: the module opens the terminal side by its
+// path, the test plays the device on the other side.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "base/VirtualClock.h"
+#include "link/modcomm/modCOMM.h"
+
+using namespace ferovia;
+using namespace ferovia::modCOMM;
+
+namespace {
+
+class Pty {
+public:
+    Pty()
+    {
+        char name[128] = {};
+        if (::openpty(&device_, &port_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+        path = name;
+    }
+    ~Pty()
+    {
+        hangUp();
+        ::close(port_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    // The device sends bytes; returns once they wait on the port side.
+    void send(const std::string& bytes)
+    {
+        const int target = waiting() + static_cast<int>(bytes.size());
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            ssize_t n = ::write(device_, bytes.data() + sent, bytes.size() - sent);
+            if (n <= 0) throw std::runtime_error("write to the device side");
+            sent += n;
+        }
+        for (int i = 0; i < 2000 && waiting() < target; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Bytes waiting to be read on the port side.
+    int waiting() const
+    {
+        int n = -1;
+        ::ioctl(port_, FIONREAD, &n);
+        return n;
+    }
+    // What the device receives: n bytes, or what came within 2 s.
+    std::string receive(std::size_t n)
+    {
+        std::string got;
+        char buffer[512];
+        while (got.size() < n) {
+            pollfd p{device_, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) break;
+            ssize_t r = ::read(device_, buffer, std::min(sizeof buffer, n - got.size()));
+            if (r <= 0) break;
+            got.append(buffer, r);
+        }
+        return got;
+    }
+    // The terminal's settings as the port side has them.
+    termios settings() const
+    {
+        termios t{};
+        ::tcgetattr(port_, &t);
+        return t;
+    }
+    void setSettings(const termios& t) { ::tcsetattr(port_, TCSANOW, &t); }
+    // The device goes away: the port side then fails with EIO.
+    void hangUp()
+    {
+        if (device_ >= 0) ::close(device_);
+        device_ = -1;
+    }
+
+    std::string path;
+
+private:
+    int device_ = -1;
+    int port_ = -1;
+};
+
+class ModComm : public testing::Test {
+protected:
+    void SetUp() override { SetEventPump(&clock); }
+    void TearDown() override
+    {
+        for (int16_t slot = 1; slot <= kPortSlots; ++slot) CommClose(slot);
+        SetEventPump(nullptr);
+    }
+    std::string errorText()
+    {
+        std::string text;
+        CommErrorText(text);
+        return text;
+    }
+    // Leaves a known error behind, to see that a call records nothing.
+    void recordPortInUse(const Pty& pty)
+    {
+        ASSERT_EQ(CommOpen(4, pty.path, "9600,N,8,1"), 0);
+        ASSERT_EQ(CommOpen(4, pty.path, "9600,N,8,1"), -1);
+    }
+
+    VirtualClock clock;
+};
+
+std::string allByteValues(int times)
+{
+    std::string bytes;
+    for (int t = 0; t < times; ++t) {
+        for (int v = 0; v < 256; ++v) {
+            bytes.push_back(static_cast<char>(v));
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(ModComm, OpenTwiceIsRefusedAndTheOpenPortKeepsWorking)
+{
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    EXPECT_EQ(PortTable()[1].IsOpen, -1);
+    const int32_t handle = PortTable()[1].Handle;
+
+    EXPECT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), -1);
+    std::string text;
+    EXPECT_EQ(CommErrorText(text), -1);
+    EXPECT_EQ(text, "Error (-1): CommOpen - Port in use.");
+    EXPECT_EQ(PortTable()[1].Handle, handle);
+
+    EXPECT_EQ(CommWrite(1, "ok"), 2);
+    EXPECT_EQ(pty.receive(2), "ok");
+}
+
+TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
+{
+    Pty pty;
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string mode;
+        int32_t code;
+        const char* source;
+        int16_t stillOpen;
+    };
+    const Case cases[] = {
+        {"missing device", "/nonexistent/ttyFEROVIA", "9600,N,8,1", ENOENT, "CommOpen (CreateFile)", 0},
+        {"not a terminal", "/dev/null", "9600,N,8,1", ENOTTY, "CommOpen (SetupComm)", -1},
+        {"unknown mode item", pty.path, "9600,N,8,1,x", EINVAL, "CommOpen (BuildCommDCB)", -1},
+        {"speed the driver lacks", pty.path, "baud=12345", EINVAL, "CommOpen (BuildCommDCB)", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommOpen(2, c.path, c.mode), c.code) << c.name;
+        EXPECT_EQ(LastCommError().Source, c.source) << c.name;
+        EXPECT_EQ(LastCommError().Message, SystemMessageText(c.code)) << c.name;
+        EXPECT_EQ(PortTable()[2].IsOpen, c.stillOpen) << c.name;
+        if (!c.stillOpen) {
+            EXPECT_EQ(PortTable()[2].Handle, -1) << c.name;
+        }
+        // A port left open by a failed setting is closed by CommClose.
+        EXPECT_EQ(CommClose(2), 0) << c.name;
+        EXPECT_EQ(PortTable()[2].IsOpen, 0) << c.name;
+    }
+    EXPECT_EQ(errorText(), "Error (22): CommOpen (BuildCommDCB) - Invalid argument");
+
+    // The device is not shared: another slot cannot open it while one holds it.
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    EXPECT_EQ(CommOpen(2, pty.path, "9600,N,8,1"), EBUSY);
+    EXPECT_EQ(errorText(), "Error (16): CommOpen (CreateFile) - Device or resource busy");
+    EXPECT_EQ(PortTable()[2].IsOpen, 0);
+}
+
+TEST_F(ModComm, ClosingASlotThatIsNotOpenGivesZeroAndDoesNothing)
+{
+    Pty pty;
+    recordPortInUse(pty);
+    EXPECT_EQ(CommClose(3), 0);
+    EXPECT_EQ(errorText(), "Error (-1): CommOpen - Port in use.");
+
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), EBUSY) << "slot 4 holds the device";
+    CommClose(1);
+    ASSERT_EQ(CommClose(4), 0);
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    const int32_t handle = PortTable()[1].Handle;
+    EXPECT_EQ(CommClose(1), 0);
+    EXPECT_EQ(CommClose(1), 0);
+    EXPECT_EQ(PortTable()[1].IsOpen, 0);
+    EXPECT_EQ(PortTable()[1].Handle, handle);
+}
+
+TEST_F(ModComm, ReadReturnsAllThatWaitsOrWaitsForTheRequestedCount)
+{
+    struct Case {
+        std::string waiting;
+        int32_t requested;
+    };
+    // Nothing waiting returns at once; 5 waiting and 2 asked reads the 5; 2
+    // waiting and 10 asked waits up to the 1000 ms time-out and gives the 2.
+    const Case cases[] = {{"", 10}, {"abcde", 2}, {"xy", 10}, {std::string("\0\r\n\x11\x13\x7f\xff", 7), 7}};
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    for (const Case& c : cases) {
+        pty.send(c.waiting);
+        std::string text = "old";
+        const int yields = clock.yieldCount();
+        EXPECT_EQ(CommRead(1, text, c.requested), static_cast<int32_t>(c.waiting.size())) << c.waiting;
+        EXPECT_EQ(text, c.waiting);
+        EXPECT_EQ(clock.yieldCount(), yields + 1) << "window events run once per read";
+        EXPECT_EQ(pty.waiting(), 0);
+    }
+}
+
+TEST_F(ModComm, ReadTakesAtMost1024BytesAndLeavesTheRestWaiting)
+{
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    std::string sent = allByteValues(6).substr(0, 1500);
+    pty.send(sent);
+    ASSERT_EQ(pty.waiting(), 1500);
+
+    std::string text;
+    EXPECT_EQ(CommRead(1, text, 2000), 1024);
+    EXPECT_EQ(text, sent.substr(0, 1024));
+    EXPECT_EQ(pty.waiting(), 476);
+    EXPECT_EQ(CommRead(1, text, 1), 476);
+    EXPECT_EQ(text, sent.substr(1024));
+}
+
+TEST_F(ModComm, WriteArrivesWholeOnTheOtherEnd)
+{
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    const std::string bytes = allByteValues(2);
+    const int yields = clock.yieldCount();
+    EXPECT_EQ(CommWrite(1, bytes), 512);
+    EXPECT_EQ(pty.receive(512), bytes);
+    EXPECT_EQ(clock.yieldCount(), yields + 11);
+}
+
+TEST_F(ModComm, FlushDropsWhatWaits)
+{
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    pty.send("abc");
+    EXPECT_EQ(CommFlush(1), 0);
+    std::string text;
+    EXPECT_EQ(CommRead(1, text, 3), 0);
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(ModComm, FailuresAfterTheDeviceHangsUpAreRecordedWithTheirSource)
+{
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    pty.hangUp();
+
+    EXPECT_EQ(CommWrite(1, "abc"), -1);
+    EXPECT_EQ(LastCommError().Code, EIO);
+    EXPECT_EQ(errorText(), "Error (5): CommWrite (WriteFile) - Input/output error  COMM Error Flags = 0");
+
+    std::string text = "old";
+    EXPECT_EQ(CommRead(1, text, 3), -1);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(errorText(), "Error (5): CommRead (ClearCommError) - Input/output error");
+}
+
+TEST_F(ModComm, LinesTheDeviceRefusesAreRecordedWithTheirSource)
+{
+    // A pseudo-terminal takes a break but has no modem lines.
+    Pty pty;
+    recordPortInUse(pty);
+    CommClose(4);
+    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    struct Case {
+        int16_t line;
+        int16_t state;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {kLineBreak, -1, 0},   {kLineBreak, 0, 0}, {kLineDtr, -1, ENOTTY},
+        {kLineRts, 0, ENOTTY}, {4, -1, EINVAL},    {0, 1, EINVAL},
+    };
+    for (const Case& c : cases) {
+        const CommError before = LastCommError();
+        EXPECT_EQ(CommSetLine(1, c.line, c.state), c.result) << "line " << c.line << " state " << c.state;
+        if (c.result == 0) {
+            EXPECT_EQ(LastCommError().Source, before.Source) << "a success records nothing";
+        } else {
+            EXPECT_EQ(LastCommError().Code, c.result);
+            EXPECT_EQ(LastCommError().Source, "CommSetLine (EscapeCommFunction)");
+            EXPECT_EQ(LastCommError().Message, SystemMessageText(c.result));
+        }
+    }
+
+    int16_t state = 7;
+    EXPECT_EQ(CommReadCD(1, kModemRlsdOn, state), ENOTTY);
+    EXPECT_EQ(state, 7);
+    EXPECT_EQ(errorText(), "Error (25): CommReadCD (GetCommModemStatus) - Inappropriate ioctl for device");
+}
+
+TEST_F(ModComm, ModeTextChangesOnlyWhatItNames)
+{
+    // A pseudo-terminal keeps speed, stop bits and odd parity as set, but
+    // always has 8 data bits and no parity bit: those show in the settings
+    // asked of it, the entry's Dcb.
+    constexpr tcflag_t kept = PARODD | CSTOPB;
+    Pty pty;
+    termios cooked = pty.settings();
+    cfsetospeed(&cooked, B4800);
+    cfsetispeed(&cooked, B4800);
+    cooked.c_cflag |= PARODD | CSTOPB;
+    cooked.c_lflag |= ICANON | ECHO;
+    pty.setSettings(cooked);
+
+    ASSERT_EQ(CommOpen(1, pty.path, "baud=9600"), 0);
+    termios t = pty.settings();
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & kept, PARODD | CSTOPB) << "format kept";
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u) << "raw: bytes pass untouched";
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON), 0u);
+
+    ASSERT_EQ(CommSet(1, "9600,N,8,1"), 0);
+    t = pty.settings();
+    EXPECT_EQ(t.c_cflag & kept, 0u);
+    EXPECT_EQ(PortTable()[1].Dcb.c_cflag & (CSIZE | PARENB), CS8);
+
+    ASSERT_EQ(CommSet(1, "parity=O stop=2"), 0);
+    t = pty.settings();
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+    EXPECT_EQ(t.c_cflag & kept, PARODD | CSTOPB);
+    EXPECT_EQ(PortTable()[1].Dcb.c_cflag & (CSIZE | PARENB | PARODD), CS8 | PARENB | PARODD);
+
+    ASSERT_EQ(CommSet(1, "19200,,7"), 0);
+    t = pty.settings();
+    EXPECT_EQ(cfgetospeed(&t), B19200);
+    EXPECT_EQ(t.c_cflag & kept, PARODD | CSTOPB);
+    EXPECT_EQ(PortTable()[1].Dcb.c_cflag & CSIZE, CS7);
+
+    EXPECT_EQ(CommSet(1, "baud=9600 dtr=on"), EINVAL);
+    EXPECT_EQ(errorText(), "Error (22): CommSet (BuildCommDCB) - Invalid argument");
+    t = pty.settings();
+    EXPECT_EQ(cfgetospeed(&t), B19200) << "a refused text changes nothing";
+}
+
+TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
+{
+    // Linux gives the next open the lowest free descriptor: slot 2 gets the
+    // handle slot 1 had, and slot 1 keeps the number.
+    Pty first;
+    Pty second;
+    ASSERT_EQ(CommOpen(1, first.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommClose(1), 0);
+    ASSERT_EQ(CommOpen(2, second.path, "9600,N,8,1"), 0);
+    EXPECT_EQ(PortTable()[2].Handle, PortTable()[1].Handle);
+    second.send("zz");
+
+    std::string text;
+    EXPECT_EQ(CommFlush(1), EBADF);
+    EXPECT_EQ(LastCommError().Source, "CommFlush (PurgeComm)");
+    EXPECT_EQ(CommSet(1, "2400"), EBADF);
+    EXPECT_EQ(LastCommError().Source, "CommSet (GetCommState)");
+    EXPECT_EQ(CommWrite(1, "x"), -1);
+    EXPECT_EQ(LastCommError().Source, "CommWrite (WriteFile)");
+    EXPECT_EQ(CommRead(1, text, 2), -1);
+    EXPECT_EQ(errorText(), "Error (9): CommRead (ClearCommError) - Bad file descriptor");
+
+    EXPECT_EQ(CommRead(2, text, 2), 2);
+    EXPECT_EQ(text, "zz");
+    termios t = second.settings();
+    EXPECT_EQ(cfgetospeed(&t), B9600);
+}
+
+TEST_F(ModComm, ASlotOutside1To4IsCaughtUnderTheRoutinesName)
+{
+    Pty pty;
+    struct Case {
+        const char* routine;
+        std::function<int32_t(int16_t)> call;
+        int32_t result;
+    };
+    std::string text = "old";
+    int16_t state = 7;
+    const Case cases[] = {
+        {"CommOpen", [&](int16_t s) { return CommOpen(s, pty.path, "9600,N,8,1"); }, EINVAL},
+        {"CommSet", [](int16_t s) { return CommSet(s, "9600,N,8,1"); }, EINVAL},
+        {"CommClose", [](int16_t s) { return CommClose(s); }, EINVAL},
+        {"CommFlush", [](int16_t s) { return CommFlush(s); }, EINVAL},
+        {"CommRead", [&](int16_t s) { return CommRead(s, text, 5); }, -1},
+        {"CommWrite", [](int16_t s) { return CommWrite(s, "abc"); }, 0},
+        {"CommReadCD", [&](int16_t s) { return CommReadCD(s, kModemCtsOn, state); }, EINVAL},
+        {"CommSetLine", [](int16_t s) { return CommSetLine(s, kLineDtr, -1); }, EINVAL},
+    };
+    for (int16_t slot : {0, 5, -1}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(c.call(slot), c.result) << c.routine << " slot " << slot;
+            EXPECT_EQ(errorText(), "Error (22): " + std::string(c.routine) + " - Port slot " + std::to_string(slot) +
+                                       " is not 1 to 4.");
+        }
+    }
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(state, 7);
+    EXPECT_EQ(pty.waiting(), 0);
+}
+
+TEST(ModCommMessages, SystemTextsTrimmedAndNoneForUnknownNumbers)
+{
+    EXPECT_EQ(SystemMessageText(ENOENT), "No such file or directory");
+    EXPECT_EQ(SystemMessageText(99999), "");
+    EXPECT_EQ(SystemMessageText(-1), "");
+}
