@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "tools/ScriptPlayer.h"
+#include "tools/SimScript.h"
+
+using namespace ferovia;
+using Trigger = ScriptRule::Trigger;
+
+TEST(SimScript, ReadsEveryKindOfRule)
+{
+    const char* text =
+        "# détecteurs de la démo\n"
+        "\n"
+        "at 2.5 send 211\n"
+        "at 3 send 211, 212 230   # plusieurs codes\r\n"
+        "after 5,1,112 send 212\n"
+        "after 5, 1, 112 wait 1.0 send 212\n"
+        "after open wait 3 send 5\n"
+        "after 150 exit\n"
+        "  at 30 exit\n";
+    std::vector<ScriptRule> expected = {
+        {Trigger::At, 2.5, {}, {211}, false, 3},
+        {Trigger::At, 3, {}, {211, 212, 230}, false, 4},
+        {Trigger::AfterBytes, 0, {5, 1, 112}, {212}, false, 5},
+        {Trigger::AfterBytes, 1.0, {5, 1, 112}, {212}, false, 6},
+        {Trigger::AfterOpen, 3, {}, {5}, false, 7},
+        {Trigger::AfterBytes, 0, {150}, {}, true, 8},
+        {Trigger::At, 30, {}, {}, true, 9},
+    };
+    EXPECT_EQ(parseSimScript(text, "demo.txt"), expected);
+    EXPECT_TRUE(parseSimScript("# rien\n\n", "vide.txt").empty());
+}
+
+TEST(SimScript, FaultsNameTheFileAndTheLine)
+{
+    struct Case {
+        const char* line;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"send 211", "« send » inconnu : une règle commence par « at » ou « after »"},
+        {"at", "« at » attend un nombre de secondes depuis le départ"},
+        {"at deux send 211", "« deux » n'est pas un nombre de secondes positif (exemple : 2.5)"},
+        {"at -1 send 211", "« -1 » n'est pas un nombre de secondes positif (exemple : 2.5)"},
+        {"at 2,5 send 211",
+         "« 5 » inattendu : attendu « send » ou « exit » (les secondes s'écrivent avec un point : 2.5)"},
+        {"at 2", "il manque la fin de la règle : « send CODES » ou « exit »"},
+        {"at 2 send", "« send » attend au moins un code de 0 à 255"},
+        {"at 2 send 256", "« 256 » n'est pas un code de 0 à 255"},
+        {"at 2 send 21x", "« 21x » n'est pas un code de 0 à 255"},
+        {"at 2 wait 1 send 211", "« wait » ne va qu'avec « after » ; « at » donne déjà l'instant"},
+        {"at 2 exit 5", "rien ne suit « exit » (trouvé « 5 »)"},
+        {"after send 211", "« after » attend les codes reçus qui déclenchent la règle (exemple : 5,1,112) ou « open »"},
+        {"after 5,1,-2 send 211", "« -2 » n'est pas un code de 0 à 255"},
+        {"after 5 wait send 211", "« send » n'est pas un nombre de secondes positif (exemple : 2.5)"},
+        {"after 5 wait", "« wait » attend un nombre de secondes"},
+        {"after open jump", "« jump » inattendu : attendu « send » ou « exit »"},
+    };
+    for (const Case& c : cases) {
+        std::string text = std::string("at 1 send 211\n# commentaire\n") + c.line + "\nat 4 exit\n";
+        try {
+            parseSimScript(text, "essai.txt");
+            ADD_FAILURE() << "accepted: " << c.line;
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.what(), std::string("Script « essai.txt », ligne 3 : ") + c.reason + ".") << c.line;
+        }
+    }
+}
+
+TEST(SimScript, AMissingFileIsNamed)
+{
+    test::TempWorkingDir dir;
+    try {
+        readSimScript("absent.txt");
+        ADD_FAILURE();
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible de lire le script « absent.txt » (fichier absent ou illisible).");
+    }
+    dir.write("bon.txt", "at 1 send 211\n");
+    EXPECT_EQ(readSimScript("bon.txt").size(), 1u);
+}
+
+TEST(SimScript, TypedLinesAreCodes)
+{
+    EXPECT_EQ(parseCodeLine("211"), (std::vector<uint8_t>{211}));
+    EXPECT_EQ(parseCodeLine(" 5 105,  150\r"), (std::vector<uint8_t>{5, 105, 150}));
+    EXPECT_TRUE(parseCodeLine("   ").empty());
+    EXPECT_THROW(parseCodeLine("211 abc"), UserError);
+    EXPECT_THROW(parseCodeLine("999"), UserError);
+}
+
+namespace {
+
+std::vector<std::pair<double, std::vector<uint8_t>>> sends(std::vector<ScriptAction> actions)
+{
+    std::vector<std::pair<double, std::vector<uint8_t>>> out;
+    for (const ScriptAction& a : actions) out.emplace_back(a.due, a.send);
+    return out;
+}
+
+}  // namespace
+
+TEST(ScriptPlayer, TimedRulesComeDueInTimeOrder)
+{
+    ScriptPlayer player(parseSimScript("at 2 send 2\nat 0.5 send 1\nat 2 send 3\nat 5 exit\n", "s"));
+    EXPECT_EQ(player.nextDue(), 0.5);
+    EXPECT_TRUE(player.takeDue(0.4).empty());
+    using Sends = std::vector<std::pair<double, std::vector<uint8_t>>>;
+    EXPECT_EQ(sends(player.takeDue(0.5)), (Sends{{0.5, {1}}}));
+    EXPECT_EQ(sends(player.takeDue(3.0)), (Sends{{2, {2}}, {2, {3}}}));  // late ones all come, script order kept
+    std::vector<ScriptAction> last = player.takeDue(10);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_TRUE(last[0].exit);
+    EXPECT_EQ(last[0].line, 4);
+    EXPECT_FALSE(player.nextDue());
+}
+
+TEST(ScriptPlayer, AfterRulesFireEachTimeTheirBytesArriveInARow)
+{
+    ScriptPlayer player(
+        parseSimScript("after 5,1,112 wait 0.25 send 211\n"
+                       "after 1,1 send 9\n"
+                       "after open wait 3 send 105\n",
+                       "s"));
+    EXPECT_FALSE(player.nextDue());
+    using Sends = std::vector<std::pair<double, std::vector<uint8_t>>>;
+
+    // Interrupted sequence: nothing.
+    for (uint8_t byte : {5, 1, 7, 112}) player.received(byte, 1.0);
+    EXPECT_FALSE(player.nextDue());
+
+    for (uint8_t byte : {5, 1}) player.received(byte, 2.0);
+    player.received(112, 2.5);
+    EXPECT_EQ(player.nextDue(), 2.75);
+    EXPECT_EQ(sends(player.takeDue(2.75)), (Sends{{2.75, {211}}}));
+
+    // Overlapping: 1, 1, 1 holds "1,1" twice.
+    for (uint8_t byte : {1, 1, 1}) player.received(byte, 4.0);
+    EXPECT_EQ(sends(player.takeDue(4.0)), (Sends{{4.0, {9}}, {4.0, {9}}}));
+
+    // Again later: fires again.
+    for (uint8_t byte : {5, 1, 112}) player.received(byte, 6.0);
+    player.portOpened(6.1);
+    EXPECT_EQ(sends(player.takeDue(100)), (Sends{{6.25, {211}}, {9.1, {105}}}));
+}
