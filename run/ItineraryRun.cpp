@@ -30,9 +30,13 @@ public:
     ~RunGuard() { gRunInProgress = false; }
 };
 
-void pass(ItineraryState& state, TrainContext& context)
+// One pass; returns true when it read bytes or moved a train, so that the
+// next pass follows at once instead of after an idle wait.
+bool pass(ItineraryState& state, TrainContext& context)
 {
     StationLink& link = context.link;
+    std::array<int16_t, kTrainSlots + 1> indexBefore{};
+    for (int k = 1; k <= kTrainSlots; ++k) indexBefore[k] = state.Slots[k].StepIndex;
     link.pump.yield();
     std::vector<uint8_t> bytes = link.port.readAll();
     link.pump.yield();
@@ -50,6 +54,10 @@ void pass(ItineraryState& state, TrainContext& context)
             slot.Finished = 1;
         }
     }
+
+    bool moved = false;
+    for (int k = 1; k <= kTrainSlots; ++k) moved = moved || state.Slots[k].StepIndex != indexBefore[k];
+    return moved || !bytes.empty();
 }
 
 }  // namespace
@@ -75,12 +83,12 @@ void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort&
     StationLink link{port, env.clock, env.pump, env.captions};
     TrainContext context{link, env.sound};
     while (true) {
-        pass(*state, context);
+        bool busy = pass(*state, context);
         // Both are evaluated: a press of ESC is taken even by the last pass.
         bool allFinished = state->FinishedCount == state->RouteCount;
         bool escape = env.escape.pressedSinceLastQuery();
         if (allFinished || escape) break;
-        env.pump.idle(kPassIdle);
+        if (!busy) env.pump.idle(kPassIdle);
     }
     env.captions.setCaption("Label4", "Fin du trajet");
 }

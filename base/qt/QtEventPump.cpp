@@ -24,7 +24,7 @@ void QtEventPump::yield() { QCoreApplication::processEvents(QEventLoop::AllEvent
 void QtEventPump::waitForEvents(double seconds)
 {
     // The timer only wakes the dispatcher; it does nothing when it fires.
-    int ms = std::max(0, static_cast<int>(std::ceil(seconds * 1000.0)));
+    int ms = std::max(0, static_cast<int>(std::floor(seconds * 1000.0)));
     wake_.start(ms);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     wake_.stop();
@@ -32,10 +32,13 @@ void QtEventPump::waitForEvents(double seconds)
 
 void QtEventPump::waitUntil(double deadline, bool letEventsRun)
 {
+    // The dispatcher's timers count whole milliseconds: the last one is slept
+    // precisely so that the wait ends within a fraction of a millisecond.
+    constexpr double kFine = 0.002;
     double remaining;
     while ((remaining = deadline - now()) > 0) {
-        if (letEventsRun) {
-            waitForEvents(remaining);
+        if (letEventsRun && remaining > kFine) {
+            waitForEvents(remaining - kFine);
         } else {
             std::this_thread::sleep_for(std::chrono::duration<double>(remaining));
         }

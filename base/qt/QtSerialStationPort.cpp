@@ -1,5 +1,7 @@
 #include "base/qt/QtSerialStationPort.h"
 
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "base/ComPorts.h"
@@ -83,6 +85,18 @@ std::vector<uint8_t> QtSerialStationPort::readAll()
     throwIfGone();
     QByteArray data = port_.readAll();
     return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+}  // namespace ferovia
+
+namespace ferovia {
+
+bool QtSerialStationPort::outputPending()
+{
+    if (port_.bytesToWrite() > 0) return true;
+    int queued = 0;
+    if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) == 0) return queued > 0;
+    return false;
 }
 
 }  // namespace ferovia

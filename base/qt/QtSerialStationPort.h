@@ -19,6 +19,8 @@ public:
     // Throw UserError when the device has gone (a pulled cable).
     void write(std::span<const uint8_t> bytes) override;
     std::vector<uint8_t> readAll() override;
+    // Bytes still in Qt's buffer or the driver's output queue.
+    bool outputPending() override;
 
     QSerialPort& port() { return port_; }
 
