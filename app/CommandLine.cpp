@@ -32,6 +32,8 @@ const std::vector<CommandEntry>& commands()
     static const std::vector<CommandEntry> table = {
         {"--help", "--help         affiche cette aide", printHelp},
         {"--version", "--version      affiche la version", printVersion},
+        {"run", "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
+                "l'itinéraire en cours", runItineraryCommand},
     };
     return table;
 }

@@ -14,6 +14,9 @@ struct CommandEntry {
     int (*run)(const Arguments& args);  // args after the command name
 };
 
+// The commands, each in its own file.
+int runItineraryCommand(const Arguments& args);
+
 // Every command, in the order --help lists them.
 const std::vector<CommandEntry>& commands();
 
