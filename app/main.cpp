@@ -1,12 +1,21 @@
-#include <iostream>
+#include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/EscapeFilter.h"
+#include "app/Form1.h"
 
 int main(int argc, char** argv)
 {
     int status = ferovia::runCommandLine(argc, argv);
     if (status >= 0) return status;
-    // The main window comes with the application shell.
-    std::cerr << "ferovia : la fenêtre principale n'est pas encore disponible ; voir « ferovia --help ».\n";
-    return 2;
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ferovia"));
+    ferovia::EscapeLatch escape;
+    ferovia::EscapeFilter escapeFilter(escape);
+    app.installEventFilter(&escapeFilter);
+
+    ferovia::Form1 form1;
+    form1.show();
+    return app.exec();
 }

@@ -1,0 +1,37 @@
+#pragma once
+// The user's choice of itineraries: the catalog "liste.txt" (names offered,
+// the k-th naming itinerary k), the selection "f1.txt" (numbers to run, in
+// order) and the saved copy "iti.txt". The main window's buttons call these;
+// each throws a UserError naming the file when it cannot do its work, and then
+// leaves every file as it was.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ferovia {
+
+inline constexpr const char* kCatalogFile = "liste.txt";
+inline constexpr const char* kSavedSelectionFile = "iti.txt";
+
+constexpr int kMaxCatalogEntries = 100;
+constexpr int kMaxSavedEntries = 50;        // copied by a save
+constexpr int kMaxShownSavedEntries = 100;  // shown from iti.txt
+
+// The names of liste.txt in file order, quotes removed.
+std::vector<std::string> readItineraryCatalog();
+
+// Empties f1.txt: a new selection.
+void startNewSelection();
+
+// Adds one line to f1.txt, keeping the lines already there (creates the file
+// when it is missing). Refused when the selection already holds the 100
+// numbers a run can read.
+void appendToSelection(int16_t itineraryNumber);
+
+// Copies the numbers of f1.txt into iti.txt, in order; returns them.
+std::vector<int16_t> saveSelection();
+
+// The numbers of iti.txt, in order.
+std::vector<int16_t> readSavedSelection();
+
+}  // namespace ferovia

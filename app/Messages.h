@@ -1,0 +1,11 @@
+#pragma once
+// A message for the user in a box over the window that asked. The box does not
+// block: a run or a recording that lets events run goes on behind it.
+class QString;
+class QWidget;
+
+namespace ferovia {
+
+void showUserMessage(QWidget* parent, const QString& text);
+
+}  // namespace ferovia

@@ -1,0 +1,54 @@
+#pragma once
+// The hardware choices kept between two uses of the program, in three small
+// files of the working directory: "config.txt" (station and feedback kinds),
+// "portcomarduino.txt" (COM number of the command station) and "portcomb.txt"
+// (COM number of the recording window). Nothing is cached: every operation
+// reads the file again, and every change is written back at once, replacing
+// the file atomically.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace ferovia {
+
+// Any 16-bit value may stand in config.txt; the named ones are those the
+// "Système" menu writes. A value outside them is kept as it is.
+enum class StationKind : int16_t { aucune = 0, SPROG = 1, LENZ_LI101F = 2, LENZ_LAN_USB = 3 };
+enum class FeedbackKind : int16_t { VM110 = 1, USBIO24 = 2, LENZRS = 3, HSI_88 = 4 };
+
+struct InterfaceSettings {
+    ferovia::StationKind StationKind = ferovia::StationKind::aucune;
+    ferovia::FeedbackKind FeedbackKind{0};
+
+    bool operator==(const InterfaceSettings&) const = default;
+};
+
+inline constexpr const char* kConfigFile = "config.txt";
+inline constexpr const char* kStationPortFile = "portcomarduino.txt";
+inline constexpr const char* kRecordingPortFile = "portcomb.txt";
+
+// A missing config.txt reads as station 0 and feedback 0 (the first menu
+// choice then creates it). A file that does not hold two integers throws a
+// UserError and is left as it is.
+InterfaceSettings ReadInterfaceSettings();
+void WriteInterfaceSettings(const InterfaceSettings& settings);
+
+// A menu choice: reads config.txt, replaces one kind, writes it back. Returns
+// what was written.
+InterfaceSettings chooseStationKind(StationKind kind);
+InterfaceSettings chooseFeedbackKind(FeedbackKind kind);
+
+// The COM number kept in portcomarduino.txt / portcomb.txt; nothing when the
+// file is missing or empty. Throws UserError naming the file when it does not
+// hold a 16-bit integer.
+std::optional<int16_t> readStationPortNumber();
+void writeStationPortNumber(int16_t comNumber);
+std::optional<int16_t> readRecordingPortNumber();
+void writeRecordingPortNumber(int16_t comNumber);
+
+// The number typed into a port field, converted as a data-file field is
+// ("05" is 5, "4.5" rounds to 4); an empty text, a text that is not a number
+// or a number outside -32768 to 32767 throws a UserError that quotes it.
+int16_t portNumberFromText(std::string_view text);
+
+}  // namespace ferovia
