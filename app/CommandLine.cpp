@@ -34,6 +34,8 @@ const std::vector<CommandEntry>& commands()
         {"--version", "--version      affiche la version", printVersion},
         {"run", "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
                 "l'itinéraire en cours", runItineraryCommand},
+        {"station-sim", "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
+                        "(voir station-sim --help)", stationSimCommand},
     };
     return table;
 }

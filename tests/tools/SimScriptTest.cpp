@@ -82,6 +82,17 @@ TEST(SimScript, AMissingFileIsNamed)
     EXPECT_EQ(readSimScript("bon.txt").size(), 1u);
 }
 
+TEST(SimScript, TheExamplesRead)
+{
+    std::vector<ScriptRule> detectors = readSimScript(FEROVIA_EXAMPLES "/detecteurs.txt");
+    ASSERT_EQ(detectors.size(), 6u);
+    EXPECT_EQ(detectors[4].received, (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8}));
+    EXPECT_TRUE(detectors[5].exit);
+    std::vector<ScriptRule> handset = readSimScript(FEROVIA_EXAMPLES "/manette.txt");
+    ASSERT_EQ(handset.size(), 9u);
+    for (const ScriptRule& rule : handset) EXPECT_EQ(rule.trigger, Trigger::AfterOpen);
+}
+
 TEST(SimScript, TypedLinesAreCodes)
 {
     EXPECT_EQ(parseCodeLine("211"), (std::vector<uint8_t>{211}));
