@@ -17,6 +17,7 @@ constexpr double kSettleSeconds = 3.0;
 constexpr double kPassIdle = 0.02;
 
 bool gRunInProgress = false;
+bool gRecordingInProgress = false;
 
 class RunGuard {
 public:
@@ -24,6 +25,10 @@ public:
     {
         if (gRunInProgress) {
             throw UserError("Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
+        }
+        if (gRecordingInProgress) {
+            throw UserError("Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les "
+                            "itinéraires.");
         }
         gRunInProgress = true;
     }
@@ -63,6 +68,9 @@ bool pass(ItineraryState& state, TrainContext& context)
 }  // namespace
 
 bool itineraryRunInProgress() { return gRunInProgress; }
+
+void setHandsetRecordingInProgress(bool inProgress) { gRecordingInProgress = inProgress; }
+bool handsetRecordingInProgress() { return gRecordingInProgress; }
 
 void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port)
 {

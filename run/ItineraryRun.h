@@ -40,4 +40,10 @@ void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort&
 // True while a run is going on (a second one is refused).
 bool itineraryRunInProgress();
 
+// The handset recording (record/) holds the window thread and a serial line
+// as a run does: it says here when it starts and ends, and a run refuses to
+// start meanwhile (the recorder refuses to start during a run).
+void setHandsetRecordingInProgress(bool inProgress);
+bool handsetRecordingInProgress();
+
 }  // namespace ferovia

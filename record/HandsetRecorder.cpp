@@ -1,0 +1,261 @@
+#include "record/HandsetRecorder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+#include "link/ArduinoStation.h"
+
+namespace ferovia {
+
+namespace {
+
+constexpr double kSettleSeconds = 2.0;
+// Between passes the recorder sleeps until a byte or a window event comes, at
+// most this long; a pass that took a byte is followed at once.
+constexpr double kPassIdle = 0.02;
+
+class RecordingGuard {
+public:
+    RecordingGuard()
+    {
+        if (handsetRecordingInProgress()) {
+            throw UserError("Un enregistrement de trajet est déjà en cours : arrêtez-le avec ESC.");
+        }
+        if (itineraryRunInProgress()) {
+            throw UserError(
+                "Un itinéraire est en cours d'exécution : arrêtez-le avec ESC avant d'enregistrer un "
+                "trajet.");
+        }
+        setHandsetRecordingInProgress(true);
+    }
+    ~RecordingGuard() { setHandsetRecordingInProgress(false); }
+    RecordingGuard(const RecordingGuard&) = delete;
+    RecordingGuard& operator=(const RecordingGuard&) = delete;
+};
+
+// temp.txt, replaced when it opens; every line appended reaches the disk
+// before append() returns.
+class RecordingLogFile {
+public:
+    explicit RecordingLogFile(const char* name) : name_(name)
+    {
+        fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd_ < 0) fail("ouverture");
+        // The new (empty) file's name reaches the disk too.
+        int dir = ::open(".", O_RDONLY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
+    }
+    ~RecordingLogFile() { close(); }
+    RecordingLogFile(const RecordingLogFile&) = delete;
+    RecordingLogFile& operator=(const RecordingLogFile&) = delete;
+
+    void append(std::string_view text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fail("écriture");
+            done += static_cast<std::size_t>(n);
+        }
+        if (::fdatasync(fd_) != 0) fail("écriture");
+    }
+
+    void close()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    [[noreturn]] void fail(const char* what)
+    {
+        std::string reason = std::strerror(errno);
+        throw UserError("Le journal d'enregistrement « " + name_ + " » ne peut pas être écrit (" + what + " : " +
+                        reason + ") : l'enregistrement s'arrête, le port est fermé.");
+    }
+
+    std::string name_;
+    int fd_ = -1;
+};
+
+// The handset as the recorder sees it, from the start values of a recording.
+struct RecorderState {
+    int16_t Address = 3;
+    bool addressLatched = false;  // only the first address code counts
+    int16_t Direction = 1;
+    int16_t Speed = 0;
+    std::array<int16_t, 9> F{};  // F0 ... F8
+    int16_t AccessoryNumber = 0;
+    int16_t AccessoryPosition = 0;
+    int16_t Selector = 50;
+    int16_t LastSelector = 50;
+    std::array<int16_t, 5> d{};  // detectors 1 to 4 (index 0 unused)
+    std::array<int16_t, 5> p{};  // their previous states
+    int16_t WaitMarker = 0;      // 0 until a detector first turns 1: then written as an empty field
+    int lastDriveSum = 0;
+    int lastGroup1Sum = 0;
+    int lastGroup2Sum = 0;
+};
+
+// The handset's codes; detector reports are taken by the record checks.
+void decodeHandsetCode(RecorderState& s, int c)
+{
+    if (c == 0 || c == 1) {
+        s.Direction = static_cast<int16_t>(c);
+    } else if (c >= 3 && c <= 99) {
+        if (!s.addressLatched) {
+            s.Address = static_cast<int16_t>(c);
+            s.addressLatched = true;
+        }
+    } else if (c >= 100 && c <= 119) {
+        s.Speed = static_cast<int16_t>(c - 100);
+    } else if (c >= 131 && c <= 138) {
+        s.AccessoryNumber = static_cast<int16_t>(c - 130);
+        s.AccessoryPosition = 1;
+    } else if (c >= 141 && c <= 148) {
+        s.AccessoryNumber = static_cast<int16_t>(c - 140);
+        s.AccessoryPosition = 0;
+    } else if (c >= 150 && c <= 167) {
+        s.F[(c - 150) / 2] = c % 2 == 0 ? 1 : 0;
+    } else if (c >= 181 && c <= 184) {
+        s.Selector = static_cast<int16_t>(c - 130);
+    }
+}
+
+// Fields 1 to 13 of a record: the handset state and the time.
+TextRecordWriter stateFields(const RecorderState& s, int32_t time)
+{
+    TextRecordWriter w;
+    w.integer(s.Address).integer(s.Direction).integer(s.Speed);
+    for (int16_t f : s.F) w.integer(f);
+    w.integer(time);
+    return w;
+}
+
+std::string changeRecord(const RecorderState& s, int32_t time)
+{
+    return stateFields(s, time).integer(0).integer(s.AccessoryNumber).integer(s.AccessoryPosition).endRecord().text();
+}
+
+std::string selectorRecord(const RecorderState& s, int32_t time)
+{
+    return stateFields(s, time).integer(0).integer(s.Selector).integer(0).endRecord().text();
+}
+
+std::string detectorRecord(const RecorderState& s, int32_t time)
+{
+    TextRecordWriter w = stateFields(s, time);
+    if (s.WaitMarker == 0) {
+        w.empty();
+    } else {
+        w.integer(s.WaitMarker);
+    }
+    return w.integer(0).integer(0).endRecord().text();
+}
+
+// The record checks after one decoded byte, in their order; each may append
+// one record to the log.
+void recordChecks(RecorderState& s, int c, int32_t time, RecordingLogFile& log, RecordingEnvironment& env)
+{
+    Captions& captions = env.captions;
+    auto show = [&captions](const char* label, int value) { captions.setCaption(label, std::to_string(value)); };
+
+    if (s.Selector != s.LastSelector) log.append(selectorRecord(s, time));
+
+    const int drive = s.Address + s.Direction + s.Speed;
+    if (drive != s.lastDriveSum) {
+        log.append(changeRecord(s, time));
+        s.lastDriveSum = drive;
+        show("Label43", s.Address);
+        show("Label16", s.Direction);
+        show("Label17", s.Speed);
+    }
+    const int group1 = s.Address + s.F[0] + s.F[1] + s.F[2] + s.F[3] + s.F[4];
+    if (group1 != s.lastGroup1Sum) {
+        log.append(changeRecord(s, time));
+        s.lastGroup1Sum = group1;
+        show("Label18", functionGroup1Value(s.F[0], s.F[1], s.F[2], s.F[3], s.F[4]));
+    }
+    const int group2 = s.Address + s.F[5] + s.F[6] + s.F[7] + s.F[8];
+    if (group2 != s.lastGroup2Sum) {
+        log.append(changeRecord(s, time));
+        s.lastGroup2Sum = group2;
+        show("Label19", functionGroup2Value(s.F[5], s.F[6], s.F[7], s.F[8]));
+    }
+
+    const DetectorGroup report = splitDetectorReport(c);
+    if (report.firstDetector == 1) {
+        static const char* const kLabels[4] = {"Label22", "Label23", "Label24", "Label25"};
+        for (int k = 1; k <= 4; ++k) {
+            s.d[k] = report.states[k - 1];
+            show(kLabels[k - 1], s.d[k]);
+        }
+        for (int k = 1; k <= 4; ++k) {
+            if (s.d[k] == s.p[k]) continue;
+            if (s.d[k] == 1) s.WaitMarker = static_cast<int16_t>(100 + k);
+            s.p[k] = s.d[k];
+        }
+        // One record for every report, whether or not a detector changed.
+        log.append(detectorRecord(s, time));
+        env.pump.yield();
+    } else if (report.firstDetector == 5) {
+        static const char* const kLabels[4] = {"Label26", "Label27", "Label35", "Label36"};
+        for (int k = 0; k < 4; ++k) show(kLabels[k], report.states[k]);
+    }
+
+    s.LastSelector = s.Selector;
+}
+
+}  // namespace
+
+void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
+{
+    RecordingGuard guard;
+    // A press of ESC made before the recording started stops nothing.
+    env.escape.pressedSinceLastQuery();
+    env.captions.setCaption("Label28", "ouverture des port com ");
+    std::unique_ptr<StationPort> port = env.openPort(portNumber);
+    env.pump.waitUntil(env.clock.now() + kSettleSeconds, true);
+
+    // Declared after the port: on the way out the log closes first, then the port.
+    RecordingLogFile log(kRecordingLogFile);
+    env.captions.setCaption("Label28", "enregistrement du trajet");
+
+    RecorderState state;
+    while (true) {
+        env.pump.yield();
+        std::vector<uint8_t> bytes = port->readAll();
+        env.captions.setCaption("Label3", std::to_string(bytes.size()));
+        env.pump.yield();
+        if (!bytes.empty()) {
+            // Bytes that came together in one poll are lost but the first.
+            const int code = bytes.front();
+            env.captions.setCaption("Label4", std::to_string(code));
+            env.pump.yield();
+            const auto time = static_cast<int32_t>(std::floor(env.clock.timeOfDay()));
+            decodeHandsetCode(state, code);
+            recordChecks(state, code, time, log, env);
+        }
+        if (env.escape.pressedSinceLastQuery()) break;
+        if (bytes.empty()) env.pump.idle(kPassIdle);
+    }
+
+    log.close();
+    port.reset();
+    env.captions.setCaption("Label28", "fin de l'enregistrement");
+}
+
+}  // namespace ferovia

@@ -1,0 +1,36 @@
+#pragma once
+// "Enregistrement avec smartphone Bluetooth": records a route while the user
+// drives a train from the smartphone handset. The station passes the handset's
+// codes and its detector reports on the recording port; every change that
+// matters becomes a record of the RecordingLog "temp.txt", time-stamped with
+// the whole seconds of the day. Nothing is sent to the station.
+#include <cstdint>
+
+#include "base/Captions.h"
+#include "base/Clock.h"
+#include "base/EscapeKey.h"
+#include "run/ItineraryRun.h"
+
+namespace ferovia {
+
+inline constexpr const char* kRecordingLogFile = "temp.txt";
+
+struct RecordingEnvironment {
+    Clock& clock;
+    EventPump& pump;
+    Captions& captions;  // Label28, Label3, Label4 and the live values of the recording window
+    EscapeKey& escape;
+    StationPortOpener openPort;
+};
+
+// Opens COM portNumber, lets the station settle 2 s (events running),
+// replaces temp.txt and records until ESC; the port is then closed. Every
+// record is on the disk before the next byte is read, so a crash or a pulled
+// cable loses nothing recorded.
+//
+// Throws UserError, with the port closed, when a recording or an itinerary
+// run is already going on, when the port cannot be opened (temp.txt is then
+// left as it was), when temp.txt cannot be written, or when the port goes away.
+void HandsetRecord(int16_t portNumber, RecordingEnvironment& env);
+
+}  // namespace ferovia

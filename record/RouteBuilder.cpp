@@ -1,0 +1,123 @@
+#include "record/RouteBuilder.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "base/AtomicFile.h"
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+#include "record/HandsetRecorder.h"
+
+namespace ferovia {
+
+namespace {
+
+constexpr int32_t kSecondsPerDay = 86400;
+
+struct LogRecord {
+    std::array<int16_t, 12> state{};  // Address, Direction, Speed, F0 ... F8
+    int32_t time = 0;
+    int16_t waitMarker = 0;
+    int16_t accessoryNumber = 0;
+    int16_t accessoryPosition = 0;
+};
+
+// Records 1 to n at indexes 1 to n; index 0 holds zeros.
+std::vector<LogRecord> readLog(std::string_view text)
+{
+    TextRecordReader in(text, kRecordingLogFile);
+    if (in.atEnd()) {
+        throw UserError(std::string("Le journal « ") + kRecordingLogFile +
+                        " » est vide : enregistrez d'abord un trajet.");
+    }
+    std::vector<LogRecord> records(1);
+    do {
+        if (static_cast<int>(records.size()) > kMaxLogRecords) {
+            throw UserError(std::string("Le journal « ") + kRecordingLogFile + " » compte plus de " +
+                            std::to_string(kMaxLogRecords) + " enregistrements : un trajet en garde " +
+                            std::to_string(kMaxLogRecords) + " au plus.");
+        }
+        LogRecord r;
+        for (int16_t& field : r.state) field = in.readInt16();
+        r.time = in.readInt32();
+        r.waitMarker = in.readInt16();
+        r.accessoryNumber = in.readInt16();
+        r.accessoryPosition = in.readInt16();
+        records.push_back(r);
+    } while (!in.atEnd());
+    return records;
+}
+
+// The time between records i and i + 1 as a step duration.
+int16_t secondsBetween(const std::vector<LogRecord>& log, int i)
+{
+    int64_t seconds = static_cast<int64_t>(log[i + 1].time) - log[i].time;
+    // A recording that went past midnight: its clock started again from 0.
+    if (seconds < 0) seconds += kSecondsPerDay;
+    if (seconds < 0 || seconds > INT16_MAX) {
+        throw UserError(std::string("Journal « ") + kRecordingLogFile + " » : les enregistrements " +
+                        std::to_string(i) + " (" + std::to_string(log[i].time) + " s) et " + std::to_string(i + 1) +
+                        " (" + std::to_string(log[i + 1].time) + " s) sont trop éloignés : une étape dure " +
+                        std::to_string(INT16_MAX) + " s au plus.");
+    }
+    return static_cast<int16_t>(seconds);
+}
+
+void writeStep(TextRecordWriter& out, const std::array<int16_t, 12>& state, int16_t duration, int16_t accessory,
+               int16_t position)
+{
+    for (int16_t field : state) out.integer(field);
+    out.integer(duration).integer(accessory).integer(position).integer(0).endRecord();
+}
+
+}  // namespace
+
+std::string draftRouteFromLog(std::string_view logText)
+{
+    const std::vector<LogRecord> log = readLog(logText);
+    const int n = static_cast<int>(log.size()) - 1;
+
+    // StepDuration(i): how step i ends, from record i + 1. A negative wait
+    // marker leaves 0, and the record is dropped.
+    std::vector<int16_t> duration(n + 2, 0);
+    for (int i = 1; i <= n - 1; ++i) {
+        const int16_t marker = log[i + 1].waitMarker;
+        if (marker == 0) {
+            duration[i] = secondsBetween(log, i);
+        } else if (marker > 0) {
+            duration[i] = marker;
+        }
+    }
+
+    TextRecordWriter out;
+    for (int i = 1; i <= n - 1; ++i) {
+        // Of two steps in a row that both last above 100 (detector waits), the second is dropped.
+        if (duration[i - 1] > 100 && duration[i] > 100) ++i;
+        if (duration[i] > 0) {
+            writeStep(out, log[i].state, duration[i], log[i].accessoryNumber, log[i].accessoryPosition);
+        }
+    }
+
+    std::array<int16_t, 12> stop{};
+    stop[0] = log[n].state[0];
+    stop[1] = 1;
+    for (int k = 0; k < 2; ++k) writeStep(out, stop, 5, 0, 0);
+    return out.text();
+}
+
+void BuildRoute(Captions& captions)
+{
+    captions.setCaption("Label28", "création du trajet");
+    std::error_code ec;
+    if (!std::filesystem::exists(kRecordingLogFile, ec)) {
+        throw UserError(std::string("Le journal « ") + kRecordingLogFile +
+                        " » est introuvable : enregistrez d'abord un trajet.");
+    }
+    const std::string text = readDataFile(kRecordingLogFile);
+    writeFileAtomically(kDraftRouteFile, draftRouteFromLog(text));
+    captions.setCaption("Label28", "fin de la création du trajet");
+}
+
+}  // namespace ferovia

@@ -1,0 +1,27 @@
+#pragma once
+// "Création du trajet": turns the RecordingLog "temp.txt" into the DraftRoute
+// "trajettemp1.txt". Each kept log record becomes a route step that lasts until
+// the next record's time, or waits for the detector the next record names;
+// two stop steps close the route.
+#include <string>
+#include <string_view>
+
+#include "base/Captions.h"
+
+namespace ferovia {
+
+inline constexpr const char* kDraftRouteFile = "trajettemp1.txt";
+inline constexpr int kMaxLogRecords = 1000;
+
+// The DraftRoute text for a log text (named in messages as temp.txt). Throws
+// UserError when the log is empty, holds more than 1000 records or a short
+// last record, a field does not fit, or two records lie further apart than a
+// step can last (32767 s). A record earlier in the day than the one before it
+// was written past midnight: the day's 86400 s are added.
+std::string draftRouteFromLog(std::string_view logText);
+
+// Reads temp.txt, replaces trajettemp1.txt atomically and shows the progress
+// in Label28. On a UserError trajettemp1.txt is left as it was.
+void BuildRoute(Captions& captions);
+
+}  // namespace ferovia
