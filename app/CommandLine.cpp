@@ -36,6 +36,7 @@ const std::vector<CommandEntry>& commands()
                 "l'itinéraire en cours", runItineraryCommand},
         {"station-sim", "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
                         "(voir station-sim --help)", stationSimCommand},
+        {"ports", "ports          liste les ports COM1 à COM16 et dit lesquels peuvent s'ouvrir", runPortsCommand},
     };
     return table;
 }

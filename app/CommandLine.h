@@ -17,6 +17,7 @@ struct CommandEntry {
 // The commands, each in its own file.
 int runItineraryCommand(const Arguments& args);
 int stationSimCommand(const Arguments& args);
+int runPortsCommand(const Arguments& args);
 
 // Every command, in the order --help lists them.
 const std::vector<CommandEntry>& commands();

@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
@@ -124,7 +125,11 @@ const ValueLabel kOtherValues[] = {
 
 QFont itineraryButtonFont(double points)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    // Where that narrow face is missing, a condensed one keeps the captions
+    // within their buttons.
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
+                      QStringLiteral("Liberation Sans Narrow")});
     font.setPointSizeF(points);
     font.setBold(true);
     return font;
@@ -470,7 +475,6 @@ void Form1::showRecordingWindow()
         message(QStringLiteral("La fenêtre d'enregistrement d'un trajet n'est pas disponible dans ce programme."));
         return;
     }
-    recordingWindow_ = window;
     showWindow(window);
 }
 
@@ -485,7 +489,10 @@ void Form1::modeTco()
     }
     if (settings.StationKind != StationKind::SPROG) return;
     hideForMode();
-    if (recordingWindow_) recordingWindow_->hide();
+    // The recording window, wherever it was opened from.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("Form2")) w->hide();
+    }
     showWindow(tcoWindow_.get());
 }
 
@@ -521,7 +528,6 @@ void Form1::modeHandsetRecording()
             message(QStringLiteral("La fenêtre d'enregistrement d'un trajet n'est pas disponible dans ce programme."));
             return;
         }
-        recordingWindow_ = form2;
         hideForMode();
         showWindow(form2);
     } else if (k == StationKind::LENZ_LI101F || k == StationKind::LENZ_LAN_USB) {

@@ -5,7 +5,6 @@
 // ("Command4", "Label17", "List1", menu entries "Centrale", "TCO" ...), so that
 // the run's captions and the tests find it.
 #include <QMainWindow>
-#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +36,8 @@ public:
     // number of Text1. A UserError it throws is shown in a message box.
     void setRunHandler(std::function<void(int16_t portNumber)> handler);
     // Gives the recording window Form2 (creating it or not); Form1 shows it and
-    // does not own it. Used by Command5 and "Enregistrement_manette".
+    // does not own it. Used by Command5 and "Enregistrement_manette". The
+    // window's objectName is "Form2": "TCO" hides the window of that name.
     void setRecordingWindowOpener(std::function<QWidget*()> opener);
 
     // The layout plan window: the recording window shows it, the "Mode"
@@ -84,7 +84,6 @@ private:
 
     std::function<void(int16_t)> runHandler_;
     std::function<QWidget*()> recordingWindowOpener_;
-    QPointer<QWidget> recordingWindow_;
     bool hiddenForMode_ = false;  // a "Mode" entry hid this window
 
     QLineEdit* text1_ = nullptr;

@@ -1,0 +1,187 @@
+// The COM port survey over pseudo-terminals linked as COM numbers: the
+// sixteen lines, Form7, "ferovia ports", and linking a device to a COM number.
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+
+#include "AppTestSupport.h"
+#include "TestSupport.h"
+#include "app/CommandLine.h"
+#include "app/Form7.h"
+#include "app/PortSurvey.h"
+#include "base/ComPorts.h"
+#include "base/Errors.h"
+
+namespace ferovia::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pseudo-terminal pair; the slave stands for a plugged-in serial device.
+struct PseudoTerminal {
+    int master = -1;
+    int slave = -1;
+    fs::path slavePath;
+    PseudoTerminal()
+    {
+        char name[256];
+        EXPECT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        slavePath = name;
+    }
+    ~PseudoTerminal()
+    {
+        ::close(slave);
+        ::close(master);
+    }
+};
+
+// Every COM number 1 to 16 linked to a device that is not there, except COM3,
+// linked to a pseudo-terminal.
+class PortSurvey : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(comPortLinkFolder());
+        for (int n = 1; n <= 16; ++n) {
+            fs::path target = n == 3 ? pty.slavePath : dir.path() / ("absent" + std::to_string(n));
+            fs::create_symlink(target, comPortLink(n));
+        }
+    }
+    std::vector<std::string> expectedLines(std::initializer_list<int> available)
+    {
+        std::vector<std::string> lines;
+        for (int n = 1; n <= 16; ++n) {
+            bool on = std::find(available.begin(), available.end(), n) != available.end();
+            lines.push_back("COM" + std::to_string(n) + (on ? "  available" : "  (not available or no such port)"));
+        }
+        return lines;
+    }
+
+    TempWorkingDir dir;
+    ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
+    PseudoTerminal pty;
+};
+
+TEST_F(PortSurvey, SixteenLinesOnlyTheLinkedTerminalAvailable)
+{
+    EXPECT_EQ(ListComPorts(), expectedLines({3}));
+    EXPECT_TRUE(ProbeComPort(3));
+    EXPECT_FALSE(ProbeComPort(4));  // a link to a missing device
+    EXPECT_FALSE(ProbeComPort(0));
+    EXPECT_FALSE(ProbeComPort(-2));
+    // The probe leaves nothing open: the terminal opens again at once.
+    int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+}
+
+TEST_F(PortSurvey, Form7ButtonFillsSixteenLinesEveryTime)
+{
+    Form7 form7(nullptr, [] { return std::vector<SerialDevice>{}; });
+    form7.show();
+    QListWidget* list = control<QListWidget>(form7, "List1");
+    for (int click = 0; click < 2; ++click) {
+        control<QPushButton>(form7, "Command1")->click();
+        QStringList lines;
+        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+        std::vector<std::string> expected = expectedLines({3});
+        EXPECT_EQ(lines.size(), 16);
+        for (std::size_t i = 0; i < expected.size() && i < static_cast<std::size_t>(lines.size()); ++i) {
+            EXPECT_EQ(lines[static_cast<int>(i)].toStdString(), expected[i]);
+        }
+    }
+    screenshot(form7, "form7");
+}
+
+TEST_F(PortSurvey, PortsCommandPrintsTheSixteenLinesAndNothingElse)
+{
+    std::string expected;
+    for (const std::string& line : expectedLines({3})) expected += line + "\n";
+    char program[] = "ferovia", command[] = "ports";
+    char* argv[] = {program, command, nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = runCommandLine(2, argv);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(status, 0);
+
+    char extra[] = "4";
+    char* withArgument[] = {program, command, extra, nullptr};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runCommandLine(3, withArgument), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(PortSurvey, LinkingADeviceUsesItsStableName)
+{
+    fs::path byId = dir.path() / "by-id";
+    fs::create_directories(byId);
+    fs::create_symlink(pty.slavePath, byId / "usb-Arduino_Uno_1234-if00");
+    SerialDevice device = describeSerialDevice(pty.slavePath, "Arduino Uno", byId);
+    EXPECT_EQ(device.stableName, byId / "usb-Arduino_Uno_1234-if00");
+    EXPECT_EQ(device.comNumbers, std::vector<int>({3}));
+
+    EXPECT_EQ(linkComPort(7, device), byId / "usb-Arduino_Uno_1234-if00");
+    EXPECT_EQ(fs::read_symlink(comPortLink(7)), byId / "usb-Arduino_Uno_1234-if00");
+    EXPECT_EQ(comNumbersOf(pty.slavePath), std::vector<int>({3, 7}));
+    EXPECT_EQ(ListComPorts(), expectedLines({3, 7}));
+
+    // Linking again replaces the link; without a stable name the path is used.
+    PseudoTerminal other;
+    EXPECT_EQ(linkComPort(7, describeSerialDevice(other.slavePath, "", byId)), other.slavePath);
+    EXPECT_EQ(fs::read_symlink(comPortLink(7)), other.slavePath);
+    EXPECT_EQ(comNumbersOf(pty.slavePath), std::vector<int>({3}));
+}
+
+TEST_F(PortSurvey, LinkingRefusesBadNumbersAndForeignEntries)
+{
+    SerialDevice device = describeSerialDevice(pty.slavePath, "", dir.path() / "none");
+    EXPECT_THROW(linkComPort(0, device), UserError);
+    EXPECT_THROW(linkComPort(256, device), UserError);
+    fs::remove(comPortLink(9));
+    dir.write(comPortLink(9), "mine");  // a file the user put there
+    EXPECT_THROW(linkComPort(9, device), UserError);
+    EXPECT_EQ(dir.read(comPortLink(9)), "mine");
+    EXPECT_FALSE(fs::is_symlink(comPortLink(9)));
+}
+
+TEST_F(PortSurvey, Form7LinksTheChosenDevice)
+{
+    Form7 form7(nullptr,
+                [this] { return std::vector<SerialDevice>{describeSerialDevice(pty.slavePath, "Arduino Uno")}; });
+    form7.show();
+    QTableWidget* devices = control<QTableWidget>(form7, "SerialDevices");
+    ASSERT_EQ(devices->rowCount(), 1);
+    EXPECT_EQ(devices->item(0, 0)->text().toStdString(), pty.slavePath.string());
+    EXPECT_EQ(devices->item(0, 1)->text(), "Arduino Uno");
+    EXPECT_EQ(devices->item(0, 2)->text(), "COM3");
+
+    devices->selectRow(0);
+    control<QSpinBox>(form7, "LinkComNumber")->setValue(12);
+    control<QPushButton>(form7, "LinkDevice")->click();
+    EXPECT_EQ(fs::read_symlink(comPortLink(12)), pty.slavePath);
+    EXPECT_EQ(devices->item(0, 2)->text(), "COM3, COM12");
+    EXPECT_TRUE(takeMessages(form7).isEmpty());
+    screenshot(form7, "form7-devices");
+}
+
+TEST(PortSurveyDefaults, WithoutALinkComNIsTtySNMinusOne)
+{
+    TempWorkingDir dir;
+    ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "config").string());
+    EXPECT_EQ(comNumbersOf("/dev/ttyS3"), std::vector<int>({4}));
+    fs::create_directories(comPortLinkFolder());
+    fs::create_symlink(dir.path() / "elsewhere", comPortLink(4));
+    EXPECT_EQ(comNumbersOf("/dev/ttyS3"), std::vector<int>{});
+}
+
+}  // namespace
+}  // namespace ferovia::test
