@@ -1,0 +1,70 @@
+#pragma once
+// The office application as a child process of ours, in a process group of its
+// own. The object always ends it: on destruction the process is killed if it
+// still runs, and reaped, unless it was handed over to the user with detach().
+//
+// soffice is a launcher that runs the real application as its own child; the
+// group is killed members first, so that the launcher reaps them and no
+// orphan is left behind.
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ferovia {
+
+class OfficeProcess {
+public:
+    // Starts the program with these arguments, standard streams on /dev/null.
+    // A UserError when it cannot be run at all.
+    OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    OfficeProcess(const OfficeProcess&) = delete;
+    OfficeProcess& operator=(const OfficeProcess&) = delete;
+    ~OfficeProcess();
+
+    pid_t pid() const { return pid_; }
+
+    // The exit code (or the signal that ended it) once the process has ended.
+    std::optional<int> exitStatus() const;
+    // Waits up to this long for the process to end by itself.
+    bool waitForExit(std::chrono::milliseconds limit) const;
+    // Kills the process group (members first), then reaps the process. Safe to call twice.
+    void killAndReap();
+
+    // Watchdog: kills the process group when the deadline passes before
+    // disarm() or the next arm().
+    void arm(std::chrono::steady_clock::duration limit);
+    void disarm();
+    bool killedByWatchdog() const;
+
+    // Leaves the process running; a background thread reaps it when the user ends it.
+    void detach();
+
+private:
+    void killGroupLocked();
+    std::optional<int> exitStatusLocked() const;
+    void watch();
+
+    pid_t pid_ = -1;
+    mutable std::mutex mutex_;
+    bool reaped_ = false;
+    bool detached_ = false;
+    bool stopping_ = false;
+    bool killedByWatchdog_ = false;
+    int status_ = -1;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
+    std::condition_variable wake_;
+    std::thread watchdog_;
+};
+
+// "file:///..." for a local path, every byte outside the unreserved set
+// percent-encoded (UTF-8 names stay intact).
+std::string fileUrl(const std::filesystem::path& path);
+
+}  // namespace ferovia

@@ -1,0 +1,179 @@
+#include "record/WorkbookExport.h"
+
+#include <array>
+#include <vector>
+
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+#include "run/RouteFiles.h"
+
+namespace ferovia {
+
+namespace {
+
+const char* const kDraftRoute = "trajettemp1.txt";
+
+// Worksheet layout: the loop mark, then one step per row from row 6.
+constexpr int kMarkRow = 3;
+constexpr int kMarkColumn = 2;
+constexpr int kFirstStepRow = 6;
+// The steps of a transfer (the route and the added stop step), and the rows
+// already present that an append may follow.
+constexpr int kMaxSteps = 100;
+constexpr int kMaxPresentRows = 100;
+constexpr int kStopDurationCode = 5;
+
+std::string inQuotes(std::string_view text)
+{
+    return "« " + std::string(text) + " »";
+}
+
+std::array<int16_t, kRouteStepFields> columnsOf(const RouteStep& s)
+{
+    return {s.Address,
+            s.Direction,
+            s.Speed,
+            s.F[0],
+            s.F[1],
+            s.F[2],
+            s.F[3],
+            s.F[4],
+            s.F[5],
+            s.F[6],
+            s.F[7],
+            s.F[8],
+            s.DurationCode,
+            s.AccessoryNumber,
+            s.AccessoryPosition,
+            s.SoundNumber};
+}
+
+RouteStep readStep(TextRecordReader& in)
+{
+    RouteStep s;
+    s.Address = in.readInt16();
+    s.Direction = in.readInt16();
+    s.Speed = in.readInt16();
+    for (int16_t& f : s.F) f = in.readInt16();
+    s.DurationCode = in.readInt16();
+    s.AccessoryNumber = in.readInt16();
+    s.AccessoryPosition = in.readInt16();
+    s.SoundNumber = in.readInt16();
+    return s;
+}
+
+// Every step of the DraftRoute; the file is read to its end, whole, before
+// the workbook is opened.
+std::vector<RouteStep> readDraftRoute()
+{
+    TextRecordReader in(readDataFile(kDraftRoute), kDraftRoute);
+    if (in.atEnd()) {
+        throw UserError("Le fichier " + inQuotes(kDraftRoute) + " est vide : créez d'abord le trajet.");
+    }
+    std::vector<RouteStep> steps;
+    do {
+        if (steps.size() == kMaxSteps - 1) {
+            throw UserError("Le fichier " + inQuotes(kDraftRoute) + " contient plus de " +
+                            std::to_string(kMaxSteps - 1) +
+                            " étapes : un transfert en prend au plus autant (plus l'étape d'arrêt ajoutée). "
+                            "Rien n'a été écrit.");
+        }
+        steps.push_back(readStep(in));
+    } while (!in.atEnd());
+    return steps;
+}
+
+// The step that ends every transferred route: the last step's train, stopped.
+RouteStep stopStep(int16_t address)
+{
+    RouteStep s;
+    s.Address = address;
+    s.Direction = 1;
+    s.DurationCode = kStopDurationCode;
+    return s;
+}
+
+// A row is present while its column 1 is not 0 (an empty cell is 0; a text is
+// not a number, so it is not 0 either and its row is never overwritten).
+bool rowPresent(Worksheet& sheet, int row)
+{
+    return sheet.holdsText(row, 1) || sheet.number(row, 1) != 0;
+}
+
+int countPresentRows(Worksheet& sheet, const WorkbookExportRequest& request, const std::string& workbookName)
+{
+    int count = 0;
+    while (count <= kMaxPresentRows && rowPresent(sheet, kFirstStepRow + count)) ++count;
+    if (count > kMaxPresentRows) {
+        throw UserError("La feuille " + std::to_string(request.sheetIndex) + " du classeur " + inQuotes(workbookName) +
+                        " a déjà plus de " + std::to_string(kMaxPresentRows) +
+                        " lignes de trajet à partir de la ligne " + std::to_string(kFirstStepRow) +
+                        " : rien n'a été ajouté.");
+    }
+    return count;
+}
+
+}  // namespace
+
+std::string routeWorkbookName(int16_t workbookNumber)
+{
+    // The sign position: a space for 0 and above, the minus sign below.
+    return std::string("trajet") + (workbookNumber >= 0 ? " " : "") + std::to_string(workbookNumber) + ".xls";
+}
+
+int16_t exportNumberFromText(std::string_view text, std::string_view fieldName)
+{
+    std::optional<double> value = parseDecimal(text);
+    if (!value || text.find_first_not_of(" \t") == std::string_view::npos) {
+        throw UserError(std::string(fieldName) + " : " + inQuotes(text) + " n'est pas un nombre.");
+    }
+    if (*value < -32768 || *value > 32767) {
+        throw UserError(std::string(fieldName) + " : " + std::string(text) + " sort des limites (-32768 à 32767).");
+    }
+    return static_cast<int16_t>(*value);
+}
+
+void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
+                      const std::filesystem::path& programFolder, const OfficeOptions& office)
+{
+    captions.setCaption("Label28", "Transfert en cours");
+    const std::string name = routeWorkbookName(request.workbookNumber);
+    captions.setCaption("Label4", name);
+
+    // What needs no workbook is checked before the application starts.
+    if (request.sheetIndex < 1) {
+        throw UserError("La feuille numéro " + std::to_string(request.sheetIndex) +
+                        " n'existe pas : les feuilles sont numérotées à partir de 1.");
+    }
+    std::vector<RouteStep> steps = readDraftRoute();
+    const std::filesystem::path workbookPath = programFolder / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(workbookPath, ec)) {
+        throw UserError("Le classeur " + inQuotes(workbookPath.string()) +
+                        " est introuvable : le transfert ne crée pas de classeur, il remplit un classeur "
+                        "existant du dossier du programme.");
+    }
+    if (request.loop) steps.back().DurationCode = kExportedLoopCode;
+    steps.push_back(stopStep(steps.back().Address));
+
+    // Declared in this order, the worksheet, the workbook (closed unsaved if
+    // still open) and the application (quit) are let go in reverse on any failure.
+    SpreadsheetApp application(office);
+    Workbook workbook = application.open(workbookPath);
+    Worksheet sheet = workbook.sheet(request.sheetIndex);
+
+    const int count = request.append ? countPresentRows(sheet, request, name) : 0;
+    captions.setCaption("Label11", std::to_string(count));
+
+    if (request.sheetIndex > 1) sheet.setText(kMarkRow, kMarkColumn, "oui");
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+        const int row = kFirstStepRow + count + static_cast<int>(j);
+        const auto columns = columnsOf(steps[j]);
+        for (int k = 0; k < kRouteStepFields; ++k) sheet.setInteger(row, k + 1, columns[k]);
+    }
+    workbook.closeSaving();
+    application.quit();
+    captions.setCaption("Label28", "Transfert dans Excel réussi");
+}
+
+}  // namespace ferovia

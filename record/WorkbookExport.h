@@ -1,0 +1,38 @@
+#pragma once
+// "Transférer dans FEROVIA": copies the DraftRoute "trajettemp1.txt" of the
+// working folder into a route workbook "trajet <n>.xls" of the program's
+// folder, through the spreadsheet application. The workbook keeps its own
+// cells and formulas; only the data rows (from row 6) and the mark "oui" in
+// row 3, column 2 are written.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/Captions.h"
+#include "base/spreadsheet/Spreadsheet.h"
+
+namespace ferovia {
+
+struct WorkbookExportRequest {
+    int16_t workbookNumber = 20;  // Text7
+    int16_t sheetIndex = 1;       // Text8, 1 for the first worksheet
+    bool loop = false;            // Option22, "trajet en boucle"
+    bool append = false;          // Option24, "ajouter au trajet"
+};
+
+// "trajet 20.xls" for 20 (the space stands where a minus sign would), "trajet-3.xls" for -3.
+std::string routeWorkbookName(int16_t workbookNumber);
+
+// The number typed in a field of the recording window (or given on the
+// command line) as a 16-bit integer, rounding halves to even; a UserError
+// naming the field when it is not a number or does not fit.
+int16_t exportNumberFromText(std::string_view text, std::string_view fieldName);
+
+// Sets Label28, Label4 and Label11 as it goes. Everything that can be checked
+// before the workbook is touched is checked first; a failure afterwards closes
+// the workbook without saving it. The application it starts is always quit.
+void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
+                      const std::filesystem::path& programFolder, const OfficeOptions& office = {});
+
+}  // namespace ferovia

@@ -1,0 +1,187 @@
+// The spreadsheet layer against the real LibreOffice: cells, saving or not,
+// and the application's process always ended.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "OfficeTestSupport.h"
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "base/spreadsheet/OfficeProcess.h"
+#include "base/spreadsheet/Spreadsheet.h"
+
+namespace ferovia {
+namespace {
+
+using test::copyTestWorkbook;
+using test::fileBytes;
+using test::officeProcessesLeft;
+using test::privateProfilesLeft;
+using test::processGone;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Sum of column 1 of Trajet1 in the test workbook: 900 + r for rows 6 to 20 but row 13.
+constexpr double kColumn1Sum = 14 * 900 + (6 + 20) * 15 / 2 - 13;
+
+template <class F>
+std::string userErrorOf(F f)
+{
+    try {
+        f();
+    } catch (const UserError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(Spreadsheet, ReadsAndWritesCellsAndSavesOnlyWhenAsked)
+{
+    test::TempWorkingDir dir;
+    // A name with an accent and a space, as the layout workbook's.
+    const auto path = copyTestWorkbook(dir.path(), "dessin_réseau 1.xls");
+    const std::string original = fileBytes(path);
+    int pid = -1;
+    {
+        SpreadsheetApp app;
+        pid = app.processId();
+        ASSERT_GT(pid, 0);
+        EXPECT_FALSE(processGone(pid));
+
+        Workbook book = app.open(path);
+        EXPECT_EQ(book.sheetCount(), 4);
+        Worksheet sheet = book.sheet(1);
+        EXPECT_TRUE(sheet.holdsText(1, 1));
+        EXPECT_EQ(sheet.text(1, 1), "Adresse");
+        EXPECT_EQ(sheet.text(3, 2), "non");
+        EXPECT_FALSE(sheet.holdsText(6, 1));
+        EXPECT_EQ(sheet.number(6, 1), 906);
+        EXPECT_EQ(sheet.number(6, 16), 6);
+        EXPECT_EQ(sheet.number(13, 1), 0);
+        EXPECT_EQ(sheet.number(50, 1), 0);  // empty
+        EXPECT_EQ(sheet.number(1, 2), kColumn1Sum);
+
+        sheet.setInteger(30, 1, -1234);
+        EXPECT_EQ(sheet.number(30, 1), -1234);
+        EXPECT_EQ(sheet.number(1, 2), kColumn1Sum - 1234);  // the workbook's formula follows
+        sheet.setText(31, 1, "réseau, voie 2");
+        EXPECT_EQ(sheet.text(31, 1), "réseau, voie 2");
+        EXPECT_TRUE(sheet.holdsText(31, 1));
+
+        EXPECT_THAT(userErrorOf([&] { book.sheet(5); }), HasSubstr("n'a pas de feuille numéro 5 : il en a 4"));
+        EXPECT_THAT(userErrorOf([&] { book.sheet(0); }), HasSubstr("n'a pas de feuille numéro 0"));
+        EXPECT_THAT(userErrorOf([&] { app.open(dir.path() / "absent.xls"); }), HasSubstr("est introuvable"));
+
+        book.closeWithoutSaving();
+        EXPECT_TRUE(fileBytes(path) == original) << "the workbook changed";
+
+        Workbook second = app.open(path);
+        Worksheet secondSheet = second.sheet(2);
+        EXPECT_EQ(second.sheet(1).number(30, 1), 0);  // the first edit was dropped
+        secondSheet.setInteger(7, 3, 77);
+        second.closeSaving();
+        EXPECT_FALSE(fileBytes(path) == original) << "the workbook did not change";
+
+        Workbook third = app.open(path);
+        EXPECT_EQ(third.sheet(2).number(7, 3), 77);
+        EXPECT_EQ(third.sheet(1).number(6, 1), 906);
+        EXPECT_EQ(third.sheet(1).number(1, 2), kColumn1Sum);
+
+        app.quit();
+        EXPECT_TRUE(processGone(pid));
+        EXPECT_THAT(userErrorOf([&] { third.sheet(1); }), HasSubstr("déjà arrêté"));
+    }
+    EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+    EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+}
+
+TEST(Spreadsheet, AFailureMidwayLeavesTheFileUnsavedAndTheApplicationQuit)
+{
+    test::TempWorkingDir dir;
+    const auto path = copyTestWorkbook(dir.path(), "trajet 1.xls");
+    const std::string original = fileBytes(path);
+    int pid = -1;
+    try {
+        SpreadsheetApp app;
+        pid = app.processId();
+        Workbook book = app.open(path);
+        Worksheet sheet = book.sheet(1);
+        for (int column = 1; column <= 16; ++column) sheet.setInteger(6, column, 1);
+        throw UserError("interrompu");
+    } catch (const UserError& e) {
+        EXPECT_STREQ(e.what(), "interrompu");
+    }
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_TRUE(fileBytes(path) == original) << "the workbook changed";
+    EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+    EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+}
+
+TEST(Spreadsheet, AnApplicationThatStopsAnsweringIsKilled)
+{
+    test::TempWorkingDir dir;
+    const auto path = copyTestWorkbook(dir.path(), "trajet 2.xls");
+    const std::string original = fileBytes(path);
+    OfficeOptions options;
+    options.callTimeoutSeconds = 2;
+    int pid = -1;
+    std::string error;
+    {
+        SpreadsheetApp app(options);
+        pid = app.processId();
+        Workbook book = app.open(path);
+        Worksheet sheet = book.sheet(1);
+        sheet.setInteger(6, 1, 5);
+        // The application hangs; its launcher does not.
+        for (int process : officeProcessesLeft()) {
+            if (process != pid) kill(process, SIGSTOP);
+        }
+        error = userErrorOf([&] { sheet.number(6, 1); });
+    }
+    EXPECT_THAT(error, HasSubstr("ne répond plus"));
+    EXPECT_TRUE(processGone(pid));
+    EXPECT_TRUE(fileBytes(path) == original) << "the workbook changed";
+    EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+    EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+}
+
+TEST(Spreadsheet, AnApplicationThatCannotStartIsReportedAndEnded)
+{
+    test::TempWorkingDir dir;
+    auto script = [&](const std::string& name, const std::string& body) {
+        dir.write(name, "#!/bin/sh\n" + body);
+        chmod((dir.path() / name).c_str(), 0755);
+        return dir.path() / name;
+    };
+    struct Case {
+        const char* label;
+        std::filesystem::path program;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing program", dir.path() / "absent" / "soffice", "Impossible de lancer"},
+        {"stops at once", script("stops", "exit 3\n"), "s'est arrêté au démarrage (code 3)"},
+        // Runs on (with a child of its own) but never opens its pipe.
+        {"never answers", script("silent", "( while :; do sleep 1; done ) &\nwait\n"), "ne répond pas après 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OfficeOptions options;
+        options.program = c.program;
+        options.startTimeoutSeconds = 1;
+        EXPECT_THAT(userErrorOf([&] { SpreadsheetApp app(options); }), HasSubstr(c.message));
+        EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+        EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+    }
+}
+
+TEST(Spreadsheet, FileUrlsKeepAccentsAndSpaces)
+{
+    EXPECT_EQ(fileUrl("/home/a b/dessin_réseau.xls"), "file:///home/a%20b/dessin_r%C3%A9seau.xls");
+    EXPECT_EQ(fileUrl("/x/trajet-3.xls"), "file:///x/trajet-3.xls");
+}
+
+}  // namespace
+}  // namespace ferovia
