@@ -10,6 +10,7 @@
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"
 #include "app/Form7.h"
+#include "app/ProgramFolder.h"
 #include "app/WidgetCaptions.h"
 #include "base/Errors.h"
 
@@ -100,6 +101,19 @@ TEST(TempFileOperations, ReplaceTempTxtWithOneLine)
     EXPECT_EQ(dir.read("temp.txt"), "1\r\n");
     WriteTempTwo();
     EXPECT_EQ(dir.read("temp.txt"), "2\r\n");
+}
+
+TEST(ProgramFiles, BesideTheProgramOrInItsShareFolder)
+{
+    TempWorkingDir dir;
+    ScopedEnv program("FEROVIA_PROGRAM_DIR", (dir.path() / "bin").string());
+    EXPECT_EQ(programFolder(), dir.path() / "bin");
+    std::filesystem::create_directories(dir.path() / "bin");
+    EXPECT_EQ(findProgramFile("aide.html"), std::filesystem::path());
+    dir.write("share/ferovia/aide.html", "installed");  // the installed layout: bin/ and share/ferovia/
+    EXPECT_EQ(findProgramFile("aide.html"), dir.path() / "share" / "ferovia" / "aide.html");
+    dir.write("bin/aide.html", "beside");
+    EXPECT_EQ(findProgramFile("aide.html"), dir.path() / "bin" / "aide.html");
 }
 
 }  // namespace
