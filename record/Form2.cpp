@@ -185,6 +185,10 @@ Form2::Form2(RecordingWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Enregistrement d'un trajet"));
     resize(px(13455), px(7770));
+    // The window was laid out for 8-point captions.
+    QFont small = font();
+    small.setPointSizeF(8);
+    setFont(small);
     buildControls();
 }
 

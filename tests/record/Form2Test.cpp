@@ -1,0 +1,381 @@
+// The recording window: its layout, its loading and its small handlers, and
+// the three buttons of the chain reaching the recorder, the builder and the
+// export; a screenshot for review.
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <optional>
+
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "base/EscapeKey.h"
+#include "base/VirtualClock.h"
+#include "record/Form2.h"
+#include "record/HandsetRecorder.h"
+#include "record/RouteBuilder.h"
+
+namespace ferovia::test {
+namespace {
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "record_window_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+template <class T>
+T* control(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << "no control " << name;
+    return found;
+}
+
+QString captionOf(QWidget* w)
+{
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+    return {};
+}
+
+// The texts of the message boxes the window opened; the boxes are closed.
+QStringList takeMessages(QWidget& window)
+{
+    QCoreApplication::processEvents();
+    QStringList texts;
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        texts << box->text();
+        delete box;
+    }
+    return texts;
+}
+
+// Lends the fixture's fake port to a recording.
+class LentPort : public StationPort {
+public:
+    explicit LentPort(FakeStationPort& port) : port_(port) {}
+    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
+    std::vector<uint8_t> readAll() override { return port_.readAll(); }
+
+private:
+    FakeStationPort& port_;
+};
+
+struct WindowFixture {
+    WindowFixture()
+        : services{clock,
+                   clock,
+                   escape,
+                   sound,
+                   [this](int n) -> std::unique_ptr<StationPort> {
+                       opened.push_back(n);
+                       return std::make_unique<LentPort>(port);
+                   },
+                   [this]() -> std::optional<int16_t> {
+                       if (readError) throw UserError(readError);
+                       return savedPort;
+                   },
+                   [this](int16_t n) { written.push_back(n); },
+                   [this] { ++plansShown; },
+                   dir.path()}
+    {
+    }
+
+    TempWorkingDir dir;
+    VirtualClock clock{0.0, 36000.0};
+    EscapeLatch escape;
+    RecordingSound sound{clock};
+    FakeStationPort port{clock};
+    std::vector<int> opened;
+    std::optional<int16_t> savedPort;
+    const char* readError = nullptr;
+    std::vector<int> written;
+    int plansShown = 0;
+    RecordingWindowServices services;
+};
+
+struct Expected {
+    const char* name;
+    const char* caption;
+    int x, y;
+    int width, height;  // 0: the size of its caption
+};
+
+// Every kind of control and every area, in pixels of 15 twips.
+const Expected kControls[] = {
+    {"Command5", "Plan du réseau", 8, 8, 113, 25},
+    {"Command7", "Enregistrement avec smartphone Bluetooth", 8, 72, 113, 57},
+    {"Label2", "port COM ARDUINO", 280, 8, 0, 0},
+    {"Text1", "9", 424, 8, 57, 25},
+    {"Command4", "Valider", 504, 8, 73, 25},
+    {"Command1", "Test sono", 344, 56, 105, 41},
+    {"Command2", "Création du trajet", 464, 144, 113, 41},
+    {"Label8", "Transfert du trajet dans FEROVIA", 608, 8, 201, 25},
+    {"Label9", "numéro de l'itinéraire", 632, 56, 0, 0},
+    {"Text7", "20", 776, 48, 41, 25},
+    {"Label10", "numéro  du trajet", 632, 104, 0, 0},
+    {"Text8", "1", 776, 96, 41, 25},
+    {"Frame11", "Frame11", 688, 144, 121, 73},
+    {"Option21", "trajet unique", -1, -1, 0, 0},
+    {"Option22", "trajet en boucle", -1, -1, 0, 0},
+    {"Frame12", "Frame12", 688, 224, 121, 65},
+    {"Option23", "nouveau trajet", -1, -1, 0, 0},
+    {"Option24", "ajouter au trajet", -1, -1, 0, 0},
+    {"Command3", "Transférer dans FEROVIA", 712, 296, 113, 41},
+    {"Label11", "Label11", 720, 384, 0, 0},
+    {"Label4", "Label4", 720, 408, 145, 49},
+    {"Label28", "Label28", 344, 464, 465, 17},
+    {"Label3", "", 16, 488, 0, 0},
+    {"Label42", "adresse", 144, 8, 0, 0},
+    {"Label43", "Label43", 208, 8, 49, 17},
+    {"Label12", "ma", 144, 32, 0, 0},
+    {"Label16", "Label16", 208, 32, 49, 17},
+    {"Label14", "fonctions1", 144, 72, 0, 0},
+    {"Label18", "Label18", 208, 72, 49, 17},
+    {"Label5", "détecteur 2", 144, 144, 0, 0},
+    {"Label23", "Label23", 216, 144, 49, 17},
+    {"Label33", "détecteur 8", 144, 288, 0, 0},
+    {"Label36", "Label36", 208, 288, 49, 17},
+    {"Label40", "numag", 304, 224, 0, 0},
+    {"Label38", "Label38", 368, 224, 49, 17},
+    {"Label41", "posag", 304, 256, 0, 0},
+    {"Label39", "Label39", 368, 256, 49, 17},
+    {"Label29", "0", 16, 464, 0, 0},
+    {"Label30", "Label30", 96, 464, 0, 0},
+    {"Label31", "Label31", 192, 464, 0, 0},
+    {"Label1", "Label1", 728, 360, 0, 0},
+};
+
+TEST(Form2Layout, ControlsHaveTheirNamesCaptionsAndPlaces)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    EXPECT_EQ(form.objectName(), "Form2");
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Enregistrement d'un trajet"));
+    EXPECT_EQ(form.size(), QSize(897, 518));
+    for (const Expected& e : kControls) {
+        SCOPED_TRACE(e.name);
+        QWidget* w = control<QWidget>(form, e.name);
+        if (!w) continue;
+        EXPECT_EQ(captionOf(w), QString::fromUtf8(e.caption));
+        if (e.x >= 0) {
+            EXPECT_EQ(w->pos(), QPoint(e.x, e.y));
+        }
+        if (e.width) {
+            EXPECT_EQ(w->size(), QSize(e.width, e.height));
+        }
+    }
+    EXPECT_TRUE(control<QRadioButton>(form, "Option21")->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(form, "Option22")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(form, "Option23")->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(form, "Option24")->isChecked());
+    EXPECT_EQ(control<QWidget>(form, "Option21")->parentWidget()->objectName(), "Frame11");
+    EXPECT_EQ(control<QWidget>(form, "Option24")->parentWidget()->objectName(), "Frame12");
+}
+
+TEST(Form2Layout, SevenCantonFramesWithOnSelected)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    const int lefts[7] = {24, 120, 216, 312, 408, 504, 600};
+    for (int k = 0; k < 7; ++k) {
+        const std::string name = "Frame" + std::to_string(k + 4);
+        SCOPED_TRACE(name);
+        auto* frame = control<QGroupBox>(form, name.c_str());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->title(), QStringLiteral("Canton %1").arg(k + 1));
+        EXPECT_EQ(frame->geometry(), QRect(lefts[k], 384, 89, 65));
+        auto* off = control<QRadioButton>(*frame, (name + "OFF").c_str());
+        auto* on = control<QRadioButton>(*frame, (name + "ON").c_str());
+        ASSERT_TRUE(off && on);
+        EXPECT_EQ(off->text(), "OFF");
+        EXPECT_EQ(on->text(), "ON");
+        EXPECT_LT(off->y(), on->y());
+        EXPECT_TRUE(on->isChecked());
+        EXPECT_FALSE(off->isChecked());
+        EXPECT_EQ(off->isEnabled(), k != 0);
+    }
+}
+
+TEST(Form2Loading, ReadsThePortNumberAtEachLoadingOnly)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    f.savedPort = 12;
+    form.show();
+    EXPECT_EQ(control<QLineEdit>(form, "Text1")->text(), "12");
+
+    // Hidden and shown again: still loaded, the typed number stays.
+    control<QLineEdit>(form, "Text1")->setText("7");
+    form.hide();
+    form.show();
+    EXPECT_EQ(control<QLineEdit>(form, "Text1")->text(), "7");
+
+    // Closed, then opened again: loaded again.
+    form.close();
+    f.savedPort = 3;
+    form.show();
+    EXPECT_EQ(control<QLineEdit>(form, "Text1")->text(), "3");
+    EXPECT_TRUE(takeMessages(form).isEmpty());
+}
+
+TEST(Form2Loading, WithoutASavedNumberTheDesignTextStays)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    form.show();
+    EXPECT_EQ(control<QLineEdit>(form, "Text1")->text(), "9");
+    EXPECT_TRUE(takeMessages(form).isEmpty());
+
+    WindowFixture bad;
+    bad.readError = "Fichier « portcomb.txt » : « x » n'est pas un nombre entier.";
+    Form2 other(bad.services);
+    other.show();
+    EXPECT_EQ(control<QLineEdit>(other, "Text1")->text(), "9");
+    QStringList messages = takeMessages(other);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Fichier « portcomb.txt »"))) << messages[0].toStdString();
+}
+
+TEST(Form2Handlers, ValiderSavesTheTypedNumber)
+{
+    struct Case {
+        const char* typed;
+        int saved;  // -1: refused with a message
+    };
+    const Case cases[] = {{"5", 5}, {"05", 5}, {"12.5", 12}, {"abc", -1}, {"", -1}, {"40000", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WindowFixture f;
+        Form2 form(f.services);
+        control<QLineEdit>(form, "Text1")->setText(c.typed);
+        control<QPushButton>(form, "Command4")->click();
+        const QStringList messages = takeMessages(form);
+        if (c.saved >= 0) {
+            EXPECT_EQ(f.written, std::vector<int>({c.saved}));
+            EXPECT_TRUE(messages.isEmpty());
+        } else {
+            EXPECT_TRUE(f.written.empty());
+            EXPECT_EQ(messages.size(), 1);
+        }
+    }
+}
+
+TEST(Form2Handlers, TestSonoPlaysAtEveryClickAndPlanShowsTheLayoutPlan)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    for (int i = 0; i < 3; ++i) control<QPushButton>(form, "Command1")->click();
+    ASSERT_EQ(f.sound.played.size(), 3u);
+    for (const auto& [file, time] : f.sound.played) EXPECT_EQ(file, "sound/1.wav");
+    control<QPushButton>(form, "Command5")->click();
+    EXPECT_EQ(f.plansShown, 1);
+    EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("Command5"))->isEnabled());
+}
+
+TEST(Form2Chain, RecordingUsesTheTypedPortWithoutSavingItAndShowsLiveValues)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    control<QLineEdit>(form, "Text1")->setText("5");
+    f.clock.at(3.0, [&] { f.port.arrive({8}); });
+    f.clock.at(4.0, [&] { f.port.arrive({213}); });
+    f.clock.at(5.0, [&] { f.escape.press(); });
+    control<QPushButton>(form, "Command7")->click();
+
+    EXPECT_EQ(f.opened, std::vector<int>({5}));
+    EXPECT_TRUE(f.written.empty());
+    EXPECT_EQ(control<QLabel>(form, "Label28")->text(), QStringLiteral("fin de l'enregistrement"));
+    EXPECT_EQ(control<QLabel>(form, "Label43")->text(), "8");
+    EXPECT_EQ(control<QLabel>(form, "Label4")->text(), "213");
+    EXPECT_EQ(control<QLabel>(form, "Label22")->text(), "1");
+    EXPECT_EQ(control<QLabel>(form, "Label23")->text(), "1");
+    EXPECT_EQ(control<QLabel>(form, "Label3")->text(), "0");
+    const std::string log = f.dir.read(kRecordingLogFile);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+    EXPECT_TRUE(takeMessages(form).isEmpty());
+}
+
+TEST(Form2Chain, ClosingTheWindowEndsTheRecording)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    form.show();
+    f.clock.at(4.0, [&] { form.close(); });
+    control<QPushButton>(form, "Command7")->click();
+    EXPECT_EQ(control<QLabel>(form, "Label28")->text(), QStringLiteral("fin de l'enregistrement"));
+    EXPECT_LE(f.clock.now(), 4.1);
+}
+
+TEST(Form2Chain, CreationBuildsTheDraftRouteOrSaysWhyNot)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    control<QPushButton>(form, "Command2")->click();
+    QStringList messages = takeMessages(form);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("« temp.txt » est introuvable")));
+
+    f.dir.write(kRecordingLogFile, "3,1,4,0,0,0,0,0,0,0,0,0,100,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,104,0,0,0\r\n");
+    control<QPushButton>(form, "Command2")->click();
+    EXPECT_TRUE(takeMessages(form).isEmpty());
+    EXPECT_EQ(
+        f.dir.read(kDraftRouteFile),
+        "3,1,4,0,0,0,0,0,0,0,0,0,4,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    EXPECT_EQ(control<QLabel>(form, "Label28")->text(), QStringLiteral("fin de la création du trajet"));
+}
+
+TEST(Form2Chain, TransferTakesTheWorkbookNumberAndSaysWhyItFailed)
+{
+    WindowFixture f;
+    Form2 form(f.services);
+    control<QLineEdit>(form, "Text7")->setText("abc");
+    control<QPushButton>(form, "Command3")->click();
+    QStringList messages = takeMessages(form);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("« abc »"))) << messages[0].toStdString();
+
+    // No DraftRoute and no workbook here: the export starts, names the
+    // workbook, and stops with a message.
+    control<QLineEdit>(form, "Text7")->setText("20");
+    control<QPushButton>(form, "Command3")->click();
+    EXPECT_EQ(takeMessages(form).size(), 1);
+    EXPECT_EQ(control<QLabel>(form, "Label4")->text(), "trajet 20.xls");
+}
+
+TEST(Form2Layout, Screenshot)
+{
+    WindowFixture f;
+    f.savedPort = 4;
+    Form2 form(f.services);
+    form.show();
+    QCoreApplication::processEvents();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ferovia-screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "Form2.png";
+    EXPECT_TRUE(form.grab().save(QString::fromStdString(file.string()))) << file;
+    EXPECT_GT(std::filesystem::file_size(file), 0u);
+}
+
+}  // namespace
+}  // namespace ferovia::test

@@ -1,0 +1,390 @@
+// The handset recorder on the virtual clock, with the station's codes
+// scripted on a fake port: the records it appends to temp.txt, the live
+// labels, the status line, and how it starts, ends and fails.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "base/EscapeKey.h"
+#include "base/VirtualClock.h"
+#include "record/HandsetRecorder.h"
+
+namespace ferovia::test {
+namespace {
+
+// 10:00:00 when the recording starts: a byte at t = 5.7 s is stamped 36005.
+constexpr double kStartOfDay = 36000.0;
+
+// One log line: the state, F0 ... F8 as nine digits ("010000000": F1 on), the
+// time, the wait marker as written ("" when empty), the accessory fields.
+std::string logLine(int address, int direction, int speed, const char* f, int time, const char* marker, int acc,
+                    int pos)
+{
+    std::string s = std::to_string(address) + "," + std::to_string(direction) + "," + std::to_string(speed);
+    for (const char* c = f; *c; ++c) s += std::string(",") + *c;
+    return s + "," + std::to_string(time) + "," + marker + "," + std::to_string(acc) + "," + std::to_string(pos) +
+           "\r\n";
+}
+
+// Lends the fixture's fake port to the recorder, notes when it is read, and
+// counts the closing.
+class LentPort : public StationPort {
+public:
+    LentPort(FakeStationPort& port, Clock& clock, std::vector<double>& reads, int& closed,
+             std::function<void()>& beforeRead)
+        : port_(port), clock_(clock), reads_(reads), closed_(closed), beforeRead_(beforeRead)
+    {
+    }
+    ~LentPort() override { ++closed_; }
+    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
+    std::vector<uint8_t> readAll() override
+    {
+        if (beforeRead_) beforeRead_();
+        reads_.push_back(clock_.now());
+        return port_.readAll();
+    }
+
+private:
+    FakeStationPort& port_;
+    Clock& clock_;
+    std::vector<double>& reads_;
+    int& closed_;
+    std::function<void()>& beforeRead_;
+};
+
+struct RecorderFixture {
+    RecorderFixture()
+        : env{clock, clock, captions, escape, [this](int n) -> std::unique_ptr<StationPort> {
+                  openedPorts.push_back(n);
+                  if (openError) throw UserError(openError);
+                  return std::make_unique<LentPort>(port, clock, readTimes, closedPorts, beforeRead);
+              }}
+    {
+    }
+
+    void arriveAt(double time, std::vector<uint8_t> bytes)
+    {
+        clock.at(time, [this, bytes] { port.arrive(bytes); });
+    }
+    void escapeAt(double time)
+    {
+        clock.at(time, [this] { escape.press(); });
+    }
+    // Runs the recording on COM 4; the error text, or "" when it ended on ESC.
+    std::string record()
+    {
+        try {
+            HandsetRecord(4, env);
+        } catch (const UserError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    // The lines of temp.txt, each with its CR LF.
+    std::vector<std::string> log() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(dir.read(kRecordingLogFile));
+        for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+        return lines;
+    }
+    // The texts a caption showed, in order, a text set again over itself counting once.
+    std::vector<std::string> history(const std::string& control) const
+    {
+        std::vector<std::string> values;
+        const std::string prefix = control + ": ";
+        for (const std::string& c : captions.changes()) {
+            if (c.rfind(prefix, 0) != 0) continue;
+            std::string text = c.substr(prefix.size());
+            if (values.empty() || values.back() != text) values.push_back(text);
+        }
+        return values;
+    }
+
+    TempWorkingDir dir;
+    VirtualClock clock{0.0, kStartOfDay};
+    FakeStationPort port{clock};
+    CaptionLog captions;
+    EscapeLatch escape;
+    const char* openError = nullptr;
+    std::vector<int> openedPorts;
+    int closedPorts = 0;
+    std::vector<double> readTimes;
+    std::function<void()> beforeRead;
+    RecordingEnvironment env;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(HandsetRecorder, FirstByteWritesDriveAndBothGroupRecordsAtOneTimeAndShowsThem)
+{
+    RecorderFixture f;
+    f.arriveAt(5.7, {7});
+    f.escapeAt(9.0);
+    ASSERT_EQ(f.record(), "");
+    // Every sum holds the address, so each differs from its start value 0.
+    const std::string first = logLine(7, 1, 0, "000000000", 36005, "0", 0, 0);
+    EXPECT_EQ(f.log(), Lines({first, first, first}));
+    EXPECT_EQ(f.captions["Label4"], "7");
+    EXPECT_EQ(f.captions["Label43"], "7");
+    EXPECT_EQ(f.captions["Label16"], "1");
+    EXPECT_EQ(f.captions["Label17"], "0");
+    EXPECT_EQ(f.captions["Label18"], "0");
+    EXPECT_EQ(f.captions["Label19"], "0");
+    EXPECT_EQ(f.history("Label3"), Lines({"0", "1", "0"}));
+}
+
+TEST(HandsetRecorder, DecodingAndRecordChecks)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> codes;  // one a second from t = 3
+        Lines log;                   // the records after the three of the first byte
+        std::vector<std::pair<const char*, const char*>> labels;
+    };
+    // The first code 9 latches the address; each case then sends its codes.
+    const Case cases[] = {
+        {"a later address is ignored", {7}, {}, {{"Label43", "9"}}},
+        {"a speed writes one drive record, the same speed nothing",
+         {105, 105},
+         {logLine(9, 1, 5, "000000000", 36004, "0", 0, 0)},
+         {{"Label17", "5"}}},
+        {"direction 0",
+         {0, 1},
+         {logLine(9, 0, 0, "000000000", 36004, "0", 0, 0), logLine(9, 1, 0, "000000000", 36005, "0", 0, 0)},
+         {{"Label16", "1"}}},
+        {"group 1 shows its weighted value",
+         {152, 150},
+         {logLine(9, 1, 0, "010000000", 36004, "0", 0, 0), logLine(9, 1, 0, "110000000", 36005, "0", 0, 0)},
+         {{"Label18", "17"}}},
+        {"F1 off",
+         {152, 153},
+         {logLine(9, 1, 0, "010000000", 36004, "0", 0, 0), logLine(9, 1, 0, "000000000", 36005, "0", 0, 0)},
+         {{"Label18", "0"}}},
+        {"group 2", {160}, {logLine(9, 1, 0, "000001000", 36004, "0", 0, 0)}, {{"Label19", "1"}}},
+        {"F8 on and off",
+         {166, 167},
+         {logLine(9, 1, 0, "000000001", 36004, "0", 0, 0), logLine(9, 1, 0, "000000000", 36005, "0", 0, 0)},
+         {{"Label19", "0"}}},
+        {"an accessory reaches the log with the next record",
+         {133, 106, 145, 153, 152},
+         {logLine(9, 1, 6, "000000000", 36005, "0", 3, 1), logLine(9, 1, 6, "010000000", 36008, "0", 5, 0)},
+         {}},
+        {"a selector record, the same selector nothing, another one",
+         {182, 182, 184},
+         {logLine(9, 1, 0, "000000000", 36004, "0", 52, 0), logLine(9, 1, 0, "000000000", 36006, "0", 54, 0)},
+         {}},
+        {"a selector record carries the selector, not the accessory",
+         {131, 181},
+         {logLine(9, 1, 0, "000000000", 36005, "0", 51, 0)},
+         {}},
+        {"detector records: marker, kept, replaced",
+         {211, 210, 212},
+         {logLine(9, 1, 0, "000000000", 36004, "101", 0, 0), logLine(9, 1, 0, "000000000", 36005, "101", 0, 0),
+          logLine(9, 1, 0, "000000000", 36006, "102", 0, 0)},
+         {{"Label22", "0"}, {"Label23", "1"}, {"Label24", "0"}, {"Label25", "0"}}},
+        {"a report before any detector turned 1 has an empty marker",
+         {210},
+         {logLine(9, 1, 0, "000000000", 36004, "", 0, 0)},
+         {{"Label22", "0"}}},
+        {"two detectors turning 1 at once: the last one marks",
+         {213},
+         {logLine(9, 1, 0, "000000000", 36004, "102", 0, 0)},
+         {{"Label22", "1"}, {"Label23", "1"}}},
+        {"a detector record carries no accessory",
+         {134, 218},
+         {logLine(9, 1, 0, "000000000", 36005, "104", 0, 0)},
+         {{"Label25", "1"}}},
+        {"detectors 5 to 8 are only shown",
+         {235},
+         {},
+         {{"Label26", "1"}, {"Label27", "0"}, {"Label35", "1"}, {"Label36", "0"}}},
+        {"codes without a meaning change nothing",
+         {2, 120, 139, 149, 168, 185, 209, 250, 255},
+         {},
+         {{"Label4", "255"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderFixture f;
+        f.arriveAt(2.5, {9});
+        for (std::size_t i = 0; i < c.codes.size(); ++i) f.arriveAt(4.0 + i, {c.codes[i]});
+        f.escapeAt(4.5 + c.codes.size());
+        ASSERT_EQ(f.record(), "");
+        Lines log = f.log();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[0], logLine(9, 1, 0, "000000000", 36002, "0", 0, 0));
+        EXPECT_EQ(Lines(log.begin() + 3, log.end()), c.log);
+        for (const auto& [label, text] : c.labels) EXPECT_EQ(f.captions[label], text) << label;
+    }
+}
+
+TEST(HandsetRecorder, BytesThatCameTogetherAreLostButTheFirst)
+{
+    RecorderFixture f;
+    f.arriveAt(3.0, {9});
+    f.arriveAt(4.0, {105, 106, 152});
+    f.escapeAt(6.0);
+    ASSERT_EQ(f.record(), "");
+    EXPECT_EQ(f.log().size(), 4u);
+    EXPECT_EQ(f.log().back(), logLine(9, 1, 5, "000000000", 36004, "0", 0, 0));
+    EXPECT_EQ(f.captions["Label4"], "105");
+    EXPECT_EQ(f.history("Label3"), Lines({"0", "1", "0", "3", "0"}));
+}
+
+TEST(HandsetRecorder, StartsAfterTwoSecondsAndReplacesTheLogThenAndEndsOnEscape)
+{
+    RecorderFixture f;
+    f.dir.write(kRecordingLogFile, "the previous recording\r\n");
+    std::string logDuringSettle;
+    f.clock.at(1.9, [&] { logDuringSettle = f.dir.read(kRecordingLogFile); });
+    f.arriveAt(1.0, {12});  // during the settle: read by the first pass
+    f.escapeAt(20.0);
+    ASSERT_EQ(f.record(), "");
+
+    EXPECT_EQ(f.openedPorts, std::vector<int>({4}));
+    EXPECT_EQ(f.closedPorts, 1);
+    EXPECT_EQ(logDuringSettle, "the previous recording\r\n");
+    ASSERT_FALSE(f.readTimes.empty());
+    EXPECT_DOUBLE_EQ(f.readTimes.front(), 2.0);
+    EXPECT_EQ(f.log().front(), logLine(12, 1, 0, "000000000", 36002, "0", 0, 0));
+    EXPECT_EQ(f.history("Label28"),
+              Lines({"ouverture des port com ", "enregistrement du trajet", "fin de l'enregistrement"}));
+    // The pass that sees ESC is the last.
+    EXPECT_DOUBLE_EQ(f.readTimes.back(), 20.0);
+}
+
+TEST(HandsetRecorder, PollsWithoutSpinningAndPassesAtOnceAfterAByte)
+{
+    RecorderFixture f;
+    f.arriveAt(5.0, {9});
+    f.escapeAt(12.0);
+    ASSERT_EQ(f.record(), "");
+    // Between passes it idles up to 20 ms: about 500 reads in 10 s, not millions.
+    EXPECT_LE(f.readTimes.size(), 10u / 0.02 + 5);
+    EXPECT_GE(f.readTimes.size(), 10u / 0.02 - 5);
+    // The pass that took the byte at 5 s is followed at once.
+    auto took = std::find(f.readTimes.begin(), f.readTimes.end(), 5.0);
+    ASSERT_NE(took, f.readTimes.end());
+    ASSERT_NE(took + 1, f.readTimes.end());
+    EXPECT_DOUBLE_EQ(*(took + 1), 5.0);
+}
+
+TEST(HandsetRecorder, EachRecordIsInTheFileAsSoonAsWritten)
+{
+    RecorderFixture f;
+    f.arriveAt(3.0, {9});
+    f.arriveAt(4.0, {105});
+    std::string atFive;
+    f.clock.at(5.0, [&] { atFive = f.dir.read(kRecordingLogFile); });
+    f.escapeAt(8.0);
+    ASSERT_EQ(f.record(), "");
+    const std::string first = logLine(9, 1, 0, "000000000", 36003, "0", 0, 0);
+    EXPECT_EQ(atFive, first + first + first + logLine(9, 1, 5, "000000000", 36004, "0", 0, 0));
+}
+
+TEST(HandsetRecorder, EscapePressedBeforeTheStartStopsNothing)
+{
+    RecorderFixture f;
+    f.escape.press();
+    f.escapeAt(6.0);
+    ASSERT_EQ(f.record(), "");
+    EXPECT_DOUBLE_EQ(f.readTimes.back(), 6.0);
+}
+
+TEST(HandsetRecorder, EveryRecordingStartsFromTheStartValues)
+{
+    RecorderFixture f;
+    f.arriveAt(3.0, {9});
+    f.arriveAt(4.0, {211});
+    f.escapeAt(5.0);
+    ASSERT_EQ(f.record(), "");
+    f.arriveAt(8.0, {7});
+    f.arriveAt(9.0, {210});
+    f.escapeAt(10.0);
+    ASSERT_EQ(f.record(), "");
+    // The latch is open again, and the marker is empty again.
+    const std::string first = logLine(7, 1, 0, "000000000", 36008, "0", 0, 0);
+    EXPECT_EQ(f.log(), Lines({first, first, first, logLine(7, 1, 0, "000000000", 36009, "", 0, 0)}));
+}
+
+TEST(HandsetRecorderFailures, PortThatCannotOpenLeavesTheLogAsItWas)
+{
+    RecorderFixture f;
+    f.dir.write(kRecordingLogFile, "kept\r\n");
+    f.openError = "Le port COM4 (/dev/ttyS3) est introuvable.";
+    EXPECT_EQ(f.record(), "Le port COM4 (/dev/ttyS3) est introuvable.");
+    EXPECT_EQ(f.dir.read(kRecordingLogFile), "kept\r\n");
+    // Nothing is left in progress: the next recording starts.
+    f.openError = nullptr;
+    f.escapeAt(3.0);
+    EXPECT_EQ(f.record(), "");
+}
+
+TEST(HandsetRecorderFailures, LogThatCannotBeWrittenClosesThePort)
+{
+    RecorderFixture f;
+    std::filesystem::create_directory(f.dir.path() / kRecordingLogFile);
+    const std::string error = f.record();
+    EXPECT_NE(error.find("« temp.txt » ne peut pas être écrit"), std::string::npos) << error;
+    EXPECT_EQ(f.closedPorts, 1);
+    EXPECT_TRUE(f.readTimes.empty());
+}
+
+TEST(HandsetRecorderFailures, PortGoneKeepsEveryRecordWrittenBefore)
+{
+    RecorderFixture f;
+    f.arriveAt(3.0, {9});
+    f.arriveAt(4.0, {105});
+    f.beforeRead = [&f] {
+        if (f.clock.now() >= 6.0) throw UserError("Le port COM4 a disparu.");
+    };
+    EXPECT_EQ(f.record(), "Le port COM4 a disparu.");
+    EXPECT_EQ(f.closedPorts, 1);
+    EXPECT_EQ(f.log().size(), 4u);
+    EXPECT_EQ(f.log().back(), logLine(9, 1, 5, "000000000", 36004, "0", 0, 0));
+}
+
+TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)
+{
+    RecorderFixture f;
+    std::string secondRecording;
+    std::string run;
+    f.clock.at(3.0, [&] {
+        RecorderFixture other;
+        secondRecording = other.record();
+        RecordingSound sound(f.clock);
+        RunEnvironment runEnv{f.clock, f.clock, f.captions, sound, f.escape, f.env.openPort};
+        try {
+            ItineraryRun(5, runEnv);
+        } catch (const UserError& e) {
+            run = e.what();
+        }
+    });
+    f.escapeAt(4.0);
+    ASSERT_EQ(f.record(), "");
+    EXPECT_EQ(secondRecording, "Un enregistrement de trajet est déjà en cours : arrêtez-le avec ESC.");
+    EXPECT_EQ(run, "Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les itinéraires.");
+    EXPECT_EQ(f.openedPorts, std::vector<int>({4}));  // neither opened a port
+
+    // A recording started while a run settles is refused.
+    RecordingSound sound(f.clock);
+    RunEnvironment runEnv{f.clock, f.clock, f.captions, sound, f.escape, f.env.openPort};
+    std::string duringRun;
+    f.clock.at(f.clock.now() + 1.0, [&] {
+        RecorderFixture other;
+        duringRun = other.record();
+    });
+    EXPECT_THROW(ItineraryRun(5, runEnv), UserError);  // no f1.txt: the run ends after its settle
+    EXPECT_EQ(duringRun, "Un itinéraire est en cours d'exécution : arrêtez-le avec ESC avant d'enregistrer un trajet.");
+    // And once it has ended, a recording starts.
+    f.escapeAt(f.clock.now() + 3.0);
+    EXPECT_EQ(f.record(), "");
+}
+
+}  // namespace
+}  // namespace ferovia::test

@@ -1,0 +1,141 @@
+// The route builder: small recording logs and the DraftRoute each must give,
+// byte for byte; and the logs it refuses, leaving trajettemp1.txt as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "record/HandsetRecorder.h"
+#include "record/RouteBuilder.h"
+
+namespace ferovia::test {
+namespace {
+
+// A log record: address, direction 1, speed, F0 ... F8 as nine digits, time,
+// wait marker as written ("" for an empty field), accessory number and position.
+std::string rec(int address, int speed, int time, const char* marker = "0", const char* f = "000000000", int acc = 0,
+                int pos = 0)
+{
+    std::string s = std::to_string(address) + ",1," + std::to_string(speed);
+    for (const char* c = f; *c; ++c) s += std::string(",") + *c;
+    return s + "," + std::to_string(time) + "," + marker + "," + std::to_string(acc) + "," + std::to_string(pos) +
+           "\r\n";
+}
+
+// A DraftRoute step, in the same way, with its duration code and sound 0.
+std::string step(int address, int speed, int duration, const char* f = "000000000", int acc = 0, int pos = 0)
+{
+    std::string s = std::to_string(address) + ",1," + std::to_string(speed);
+    for (const char* c = f; *c; ++c) s += std::string(",") + *c;
+    return s + "," + std::to_string(duration) + "," + std::to_string(acc) + "," + std::to_string(pos) + ",0\r\n";
+}
+
+std::string stops(int address)
+{
+    return step(address, 0, 5) + step(address, 0, 5);
+}
+
+TEST(RouteBuilder, LogsAndTheirDraftRoutes)
+{
+    struct Case {
+        const char* what;
+        std::string log;
+        std::string draft;
+    };
+    const Case cases[] = {
+        {"one record: only the two stop steps, with its address", rec(5, 3, 100), stops(5)},
+        {"durations from the times; the last record is no step", rec(3, 4, 100) + rec(3, 6, 104) + rec(3, 0, 110),
+         step(3, 4, 4) + step(3, 6, 6) + stops(3)},
+        {"a record whose next one has the same second is dropped", rec(3, 1, 100) + rec(3, 2, 100) + rec(3, 0, 103),
+         step(3, 2, 3) + stops(3)},
+        {"the record before a detector record waits for that detector",
+         rec(3, 4, 100) + rec(3, 6, 105) + rec(3, 6, 107, "102") + rec(3, 0, 110),
+         step(3, 4, 5) + step(3, 6, 102) + step(3, 6, 3) + stops(3)},
+        {"durations 0, 101, 102, 7: records 2 and 4 are written",
+         rec(3, 1, 100) + rec(3, 2, 100) + rec(3, 3, 150, "101") + rec(3, 4, 200, "102") + rec(3, 5, 207),
+         step(3, 2, 101) + step(3, 4, 7) + stops(3)},
+        {"in a run of waits the first and third are written, and the one after",
+         rec(3, 1, 10) + rec(3, 2, 11, "101") + rec(3, 3, 12, "102") + rec(3, 4, 13, "103") + rec(3, 5, 15),
+         step(3, 1, 101) + step(3, 3, 103) + step(3, 4, 2) + stops(3)},
+        {"an empty marker reads 0: a duration from the times", rec(3, 4, 100) + rec(3, 0, 109, ""),
+         step(3, 4, 9) + stops(3)},
+        {"a negative marker leaves the duration 0: dropped", rec(3, 4, 100) + rec(3, 6, 109, "-1") + rec(3, 0, 110),
+         step(3, 6, 1) + stops(3)},
+        {"a marker needs no time difference, however far", rec(3, 4, 0) + rec(3, 4, 40000, "101"),
+         step(3, 4, 101) + stops(3)},
+        {"past midnight the day is added", rec(3, 4, 86398) + rec(3, 6, 2) + rec(3, 0, 7),
+         step(3, 4, 4) + step(3, 6, 5) + stops(3)},
+        {"functions and accessory go into the step; the stop steps take the last record's address",
+         rec(3, 4, 100, "0", "110000101", 7, 1) + rec(9, 0, 104), step(3, 4, 4, "110000101", 7, 1) + stops(9)},
+        {"a record may span lines; a time written with a fraction rounds",
+         "3,1,4,0,0,0,0,0,0\r\n0,0,0,100.4,0,0,0\r\n" + rec(3, 0, 103), step(3, 4, 3) + stops(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(draftRouteFromLog(c.log), c.draft);
+    }
+}
+
+TEST(RouteBuilder, AThousandRecordsFit)
+{
+    std::string log;
+    for (int i = 0; i < kMaxLogRecords; ++i) log += rec(3, i % 20, 1000 + i);
+    const std::string draft = draftRouteFromLog(log);
+    EXPECT_EQ(draft.substr(0, step(3, 0, 1).size()), step(3, 0, 1));
+    EXPECT_EQ(std::count(draft.begin(), draft.end(), '\n'), kMaxLogRecords - 1 + 2);
+}
+
+TEST(RouteBuilder, BuildReplacesTheDraftRouteAndShowsItsProgress)
+{
+    TempWorkingDir dir;
+    dir.write(kRecordingLogFile, rec(3, 4, 100) + rec(3, 0, 104));
+    dir.write(kDraftRouteFile, "an older route\r\n");
+    CaptionLog captions;
+    BuildRoute(captions);
+    EXPECT_EQ(dir.read(kDraftRouteFile), step(3, 4, 4) + stops(3));
+    EXPECT_EQ(captions.changes(),
+              std::vector<std::string>({"Label28: création du trajet", "Label28: fin de la création du trajet"}));
+}
+
+TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
+{
+    std::string tooLong;
+    for (int i = 0; i <= kMaxLogRecords; ++i) tooLong += rec(3, 0, 1000 + i);
+    struct Case {
+        const char* what;
+        std::optional<std::string> log;  // nothing: no temp.txt
+        const char* message;             // a part of the message
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, "« temp.txt » est introuvable : enregistrez d'abord un trajet"},
+        {"empty", "", "« temp.txt » est vide"},
+        {"only blank lines", "\r\n\r\n", "« temp.txt » est vide"},
+        {"more than 1000 records", tooLong, "plus de 1000 enregistrements"},
+        {"a short last record", rec(3, 4, 100) + "3,1,0,0,0", "fin du fichier atteinte avant le champ 22"},
+        {"a field that is not a number", rec(3, 4, 100) + rec(3, 0, 104).replace(0, 1, "x"), "« x » n'est pas"},
+        {"a time difference beyond 16 bits", rec(3, 4, 100) + rec(3, 4, 200) + rec(3, 0, 40000),
+         "les enregistrements 2 (200 s) et 3 (40000 s) sont trop éloignés"},
+        {"beyond 16 bits even past midnight", rec(3, 4, 50000) + rec(3, 0, 10000),
+         "les enregistrements 1 (50000 s) et 2 (10000 s)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempWorkingDir dir;
+        if (c.log) dir.write(kRecordingLogFile, *c.log);
+        dir.write(kDraftRouteFile, "kept\r\n");
+        CaptionLog captions;
+        try {
+            BuildRoute(captions);
+            ADD_FAILURE() << "built";
+        } catch (const UserError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(dir.read(kDraftRouteFile), "kept\r\n");
+        EXPECT_EQ(captions["Label28"], "création du trajet");
+    }
+}
+
+}  // namespace
+}  // namespace ferovia::test
