@@ -3,6 +3,8 @@
 #include <random>
 
 #include "link/ArduinoStation.h"
+#include "link/Lenz.h"
+#include "link/Sprog.h"
 #include "link/XpressNet.h"
 #include "tools/StationTrafficDecoder.h"
 
@@ -17,6 +19,11 @@ std::vector<StationCommand> decodeAll(StationTrafficDecoder& decoder, const std:
         for (StationCommand& c : decoder.feed(byte)) out.push_back(std::move(c));
     }
     return out;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 std::vector<std::string> describeAll(const std::vector<uint8_t>& bytes)
@@ -61,8 +68,44 @@ TEST(StationTrafficDecoder, ByteStreamsGiveTheirCommands)
          {0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD9},
          {"requête d'accessoire : accessoire 6, position 1, activation, contrôle FAUX (reçu 0xD9, attendu 0xD8)"}},
         {"another XpressNet message",
+         {0xFF, 0xFE, 0xE3, 0x00, 0x00, 0x03, 0xE0},
+         {"trame XpressNet : en-tête 0xE3, données 0x00 0x00 0x03, contrôle OK"}},
+        {"Lenz locomotive speed",
          {0xFF, 0xFE, 0xE4, 0x12, 0x00, 0x03, 0x94, 0x61},
-         {"trame XpressNet : en-tête 0xE4, données 0x12 0x00 0x03 0x94, contrôle OK"}},
+         {"trame Lenz vitesse : adresse 3, sens 1, vitesse 20, contrôle OK"}},
+        {"Lenz function groups",
+         {0xFF, 0xFE, 0xE4, 0x20, 0x00, 0x03, 0x11, 0xD6, 0xFF, 0xFE, 0xE4, 0x21, 0x00, 0x03, 0x08, 0xCE},
+         {"trame Lenz groupe de fonctions 1 : adresse 3, F0=1 F1=1 F2=0 F3=0 F4=0, contrôle OK",
+          "trame Lenz groupe de fonctions 2 : adresse 3, F5=0 F6=0 F7=0 F8=1, contrôle OK"}},
+        {"Lenz frame with a bad check byte",
+         {0xFF, 0xFE, 0xE4, 0x12, 0x00, 0x03, 0x14, 0x60},
+         {"trame Lenz vitesse : adresse 3, sens 0, vitesse 20, contrôle FAUX (reçu 0x60, attendu 0xE1)"}},
+        {"SPROG address and speed lines",
+         {'A', ' ', '3', '\r', '\n', '>', ' ', '5', '0', '\r', '\n', '<', ' ', '0', '\r', '\n'},
+         {"ligne SPROG « A 3 » : adresse 3", "ligne SPROG « > 50 » : vitesse 50, sens 1",
+          "ligne SPROG « < 0 » : vitesse 0, sens 2"}},
+        {"SPROG accessory packet",
+         bytesOf("O 81 FC 7D\r\n"),
+         {"ligne SPROG « O 81 FC 7D » : accessoire 3, position 0, contrôle OK"}},
+        {"SPROG function packets, short and long address",
+         bytesOf("O 5 81 84\r\nO C3 E8 B0 9B\r\n"),
+         {"ligne SPROG « O 5 81 84 » : groupe de fonctions 1, adresse 5, F0=0 F1=1 F2=0 F3=0 F4=0, contrôle OK",
+          "ligne SPROG « O C3 E8 B0 9B » : groupe de fonctions 2, adresse 1000, F5=0 F6=0 F7=0 F8=0, contrôle OK"}},
+        {"SPROG packet with a bad error byte",
+         bytesOf("O 84 FF 7C\r\n"),
+         {"ligne SPROG « O 84 FF 7C » : accessoire 16, position 1, contrôle FAUX (reçu 0x7C, attendu 0x7B)"}},
+        {"SPROG lines that say nothing known",
+         bytesOf("O 1 2 3 4 4\r\nA x\r\nO 081 F9\r\n"),
+         {"ligne SPROG « O 1 2 3 4 4 » : paquet DCC d'un autre type, contrôle OK", "ligne SPROG « A x » non reconnue",
+          "ligne SPROG « O 081 F9 » non reconnue"}},
+        {"a SPROG line cut by a byte that is no text, then a command",
+         {'A', ' ', '3', 130, 5, 1, 112},
+         {"commande incomplète : 65, 32, 51", "octet sans commande : 130",
+          "commande vitesse : adresse 5, sens 1, vitesse 12"}},
+        {"a SPROG line too long to be one",
+         bytesOf("O 1 2 3 4 5 6 7 8 9"),
+         {"commande incomplète : 79, 32, 49, 32, 50, 32, 51, 32, 52, 32, 53, 32, 54, 32, 55, 32, 56",
+          "commande incomplète : 32"}},
         {"header 0x52 whose second byte is no accessory byte",
          {0xFF, 0xFE, 0x52, 0x01, 0x10, 0x43},
          {"trame XpressNet : en-tête 0x52, données 0x01 0x10, contrôle OK"}},
@@ -136,6 +179,66 @@ TEST(StationTrafficDecoder, EveryAccessoryFrameTheSystemBuildsDecodesBack)
                 EXPECT_EQ(out[0].position, position);
                 EXPECT_EQ(out[0].activate, activate);
                 EXPECT_TRUE(out[0].checkOk);
+            }
+        }
+    }
+}
+
+TEST(StationTrafficDecoder, EverySprogLineAndLenzFrameTheSystemBuildsDecodesBack)
+{
+    using Kind = StationCommand::Kind;
+    StationTrafficDecoder decoder;
+    auto one = [&](const std::vector<uint8_t>& bytes) {
+        std::vector<StationCommand> out = decodeAll(decoder, bytes);
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? StationCommand{} : out[0];
+    };
+    auto line = [&](const std::string& text) { return one(std::vector<uint8_t>(text.begin(), text.end())); };
+
+    for (int accessory = 1; accessory <= kSprogLastAccessory; ++accessory) {
+        for (int position : {0, 1}) {
+            StationCommand c = line(SprogPacketLine(dccAccessoryPacket(accessory, position)));
+            EXPECT_EQ(c.kind, Kind::SprogAccessory);
+            EXPECT_EQ(c.accessory, accessory);
+            EXPECT_EQ(c.position, position);
+            EXPECT_TRUE(c.checkOk);
+        }
+    }
+    for (int address : {0, 3, 99, 127, 128, 255, 1000, 10239, 16383}) {
+        EXPECT_EQ(line(SprogAddressLine(address)).address, address);
+        for (int functions = 0; functions < 512; functions += 37) {
+            FunctionStates f{};
+            for (int n = 0; n <= 8; ++n) f[n] = (functions >> n) & 1;
+            StationCommand g1 = line(SprogPacketLine(dccFunctionPacket(address, dccFunctionGroupOneByte(f))));
+            StationCommand g2 = line(SprogPacketLine(dccFunctionPacket(address, dccFunctionGroupTwoByte(f))));
+            EXPECT_EQ(g1.kind, Kind::SprogFunctionGroup1);
+            EXPECT_EQ(g2.kind, Kind::SprogFunctionGroup2);
+            EXPECT_EQ(g1.address, address);
+            EXPECT_EQ(g2.address, address);
+            EXPECT_EQ(g1.groupValue, functionGroup1Value(f[0], f[1], f[2], f[3], f[4]));
+            EXPECT_EQ(g2.groupValue, functionGroup2Value(f[5], f[6], f[7], f[8]));
+            EXPECT_TRUE(g1.checkOk && g2.checkOk);
+
+            if (address > kLenzLastAddress) continue;
+            StationCommand l1 = one(lenzFunctionGroup1Frame(address, f));
+            StationCommand l2 = one(lenzFunctionGroup2Frame(address, f));
+            EXPECT_EQ(l1.kind, Kind::LenzFunctionGroup1);
+            EXPECT_EQ(l1.groupValue, g1.groupValue);
+            EXPECT_EQ(l2.kind, Kind::LenzFunctionGroup2);
+            EXPECT_EQ(l2.groupValue, g2.groupValue);
+        }
+        for (int speed : {0, 1, 50, 127}) {
+            StationCommand s = line(*SprogSpeedLine(2, speed));
+            EXPECT_EQ(s.kind, Kind::SprogSpeed);
+            EXPECT_EQ(s.speed, speed);
+            EXPECT_EQ(s.direction, 2);
+            if (address > kLenzLastAddress) continue;
+            for (int direction : {0, 1}) {
+                StationCommand l = one(lenzSpeedFrame(address, direction, speed));
+                EXPECT_EQ(l.kind, Kind::LenzSpeed);
+                EXPECT_EQ(l.address, address);
+                EXPECT_EQ(l.direction, direction);
+                EXPECT_EQ(l.speed, speed);
             }
         }
     }
