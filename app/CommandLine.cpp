@@ -34,6 +34,10 @@ const std::vector<CommandEntry>& commands()
         {"--version", "--version      affiche la version", printVersion},
         {"run", "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
                 "l'itinéraire en cours", runItineraryCommand},
+        {"record", "record [--port N]   enregistre un trajet conduit depuis la manette dans temp.txt (port de "
+                   "portcomb.txt, ou N, alors gardé) ; ESC ou Ctrl+C l'arrête", recordRouteCommand},
+        {"build", "build          crée les étapes du trajet (trajettemp1.txt) depuis l'enregistrement temp.txt",
+         buildRouteCommand},
         {"station-sim", "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
                         "(voir station-sim --help)", stationSimCommand},
         {"ports", "ports          liste les ports COM1 à COM16 et dit lesquels peuvent s'ouvrir", runPortsCommand},

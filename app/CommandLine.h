@@ -16,6 +16,8 @@ struct CommandEntry {
 
 // The commands, each in its own file.
 int runItineraryCommand(const Arguments& args);
+int recordRouteCommand(const Arguments& args);
+int buildRouteCommand(const Arguments& args);
 int stationSimCommand(const Arguments& args);
 int runPortsCommand(const Arguments& args);
 

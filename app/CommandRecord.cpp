@@ -1,0 +1,62 @@
+// ferovia [-C DIR] record [--port N]: the handset recording without a window.
+#include <QCoreApplication>
+#include <iostream>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/Settings.h"
+#include "base/Errors.h"
+#include "base/PrintedCaptions.h"
+#include "base/qt/ConsoleEscape.h"
+#include "base/qt/QtEventPump.h"
+#include "base/qt/QtSerialStationPort.h"
+#include "record/HandsetRecorder.h"
+
+namespace ferovia {
+
+int recordRouteCommand(const Arguments& args)
+{
+    std::optional<std::string> portText;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--port" && i + 1 < args.size()) {
+            portText = args[++i];
+        } else {
+            std::cerr << "ferovia record : option inconnue « " << args[i] << " ».\n"
+                      << "Usage : ferovia [-C DOSSIER] record [--port N]\n";
+            return 2;
+        }
+    }
+
+    int argc = 1;
+    char name[] = "ferovia";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    try {
+        int16_t port = 0;
+        if (portText) {
+            // Kept as "Valider" of the recording window keeps it.
+            port = portNumberFromText(*portText);
+            writeRecordingPortNumber(port);
+        } else if (std::optional<int16_t> saved = readRecordingPortNumber()) {
+            port = *saved;
+        } else {
+            throw UserError(std::string("Aucun port d'enregistrement dans « ") + kRecordingPortFile +
+                            " » : indiquez-le avec --port N.");
+        }
+
+        QtEventPump pump;
+        PrintedCaptions captions(std::cout);
+        EscapeLatch escape;
+        ConsoleEscape console(escape);
+        RecordingEnvironment env{pump, pump, captions, escape,
+                                 [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); }};
+        HandsetRecord(port, env);
+    } catch (const UserError& e) {
+        std::cout << std::flush;
+        std::cerr << "ferovia : " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace ferovia
