@@ -38,6 +38,8 @@ const std::vector<CommandEntry>& commands()
                    "portcomb.txt, ou N, alors gardé) ; ESC ou Ctrl+C l'arrête", recordRouteCommand},
         {"build", "build          crée les étapes du trajet (trajettemp1.txt) depuis l'enregistrement temp.txt",
          buildRouteCommand},
+        {"export", "export --workbook N --sheet N [--loop] [--append]   transfère trajettemp1.txt dans le classeur "
+                   "« trajet N.xls » du dossier du programme (LibreOffice Calc)", exportCommand},
         {"station-sim", "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
                         "(voir station-sim --help)", stationSimCommand},
         {"ports", "ports          liste les ports COM1 à COM16 et dit lesquels peuvent s'ouvrir", runPortsCommand},

@@ -18,6 +18,7 @@ struct CommandEntry {
 int runItineraryCommand(const Arguments& args);
 int recordRouteCommand(const Arguments& args);
 int buildRouteCommand(const Arguments& args);
+int exportCommand(const Arguments& args);
 int stationSimCommand(const Arguments& args);
 int runPortsCommand(const Arguments& args);
 
