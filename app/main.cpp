@@ -3,6 +3,13 @@
 #include "app/CommandLine.h"
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"
+#include "app/Form3.h"
+#include "app/ProgramFolder.h"
+#include "app/Settings.h"
+#include "base/qt/QtEventPump.h"
+#include "base/qt/QtSerialStationPort.h"
+#include "base/qt/QtSoundPlayer.h"
+#include "record/Form2.h"
 
 int main(int argc, char** argv)
 {
@@ -15,7 +22,20 @@ int main(int argc, char** argv)
     ferovia::EscapeFilter escapeFilter(escape);
     app.installEventFilter(&escapeFilter);
 
+    ferovia::QtEventPump pump;
+    ferovia::QtSoundPlayer sound;
+
     ferovia::Form1 form1;
+    form1.setRecordingWindowOpener(ferovia::recordingWindowOpener(
+        {pump, pump, escape, sound,
+         [](int n) -> std::unique_ptr<ferovia::StationPort> { return ferovia::QtSerialStationPort::open(n); },
+         ferovia::readRecordingPortNumber, ferovia::writeRecordingPortNumber,
+         [&form1] {
+             ferovia::Form3& plan = form1.layoutPlanWindow();
+             plan.show();
+             plan.raise();
+         },
+         ferovia::programFolder()}));
     form1.show();
     return app.exec();
 }
