@@ -11,6 +11,14 @@
 
 #include "base/spreadsheet/OfficeProcess.h"
 
+// LibreOffice's UNO runtime keeps its type descriptions and bridges for the
+// life of the process and never frees them: not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libuno_cppu.so\nleak:libuno_sal.so\nleak:libuno_cppuhelpergcc3.so\nleak:libgcc3_uno.so\n"
+           "leak:libbinaryurplo.so\n";
+}
+
 namespace ferovia::test {
 
 namespace fs = std::filesystem;
