@@ -99,6 +99,7 @@ int stationSimCommand(const Arguments& args)
     }
 
     std::signal(SIGPIPE, SIG_IGN);  // a closed log reader must not end the station before it removes its link
+    std::signal(SIGTTIN, SIG_IGN);  // started with & from a terminal: reading the keyboard fails instead of stopping
     setSignals(requestStop);
     int status = 0;
     try {
