@@ -14,6 +14,9 @@
 #include <optional>
 
 #include "TestSupport.h"
+#include "app/Form1.h"
+#include "app/Form3.h"
+#include "app/Settings.h"
 #include "base/Errors.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
@@ -361,6 +364,43 @@ TEST(Form2Chain, TransferTakesTheWorkbookNumberAndSaysWhyItFailed)
     control<QPushButton>(form, "Command3")->click();
     EXPECT_EQ(takeMessages(form).size(), 1);
     EXPECT_EQ(control<QLabel>(form, "Label4")->text(), "trajet 20.xls");
+}
+
+// As the program wires it: opened from the main window, the port number in
+// portcomb.txt, the layout plan of the main window.
+TEST(Form2Wiring, OpenedFromTheMainWindowWithThePortFileAndThePlan)
+{
+    WindowFixture f;
+    f.dir.write(kRecordingPortFile, "12\r\n");
+    Form1 form1;
+    RecordingWindowServices services = f.services;
+    services.readPortNumber = readRecordingPortNumber;
+    services.writePortNumber = writeRecordingPortNumber;
+    services.showLayoutPlan = [&form1] { form1.layoutPlanWindow().show(); };
+    form1.setRecordingWindowOpener(recordingWindowOpener(services));
+
+    control<QPushButton>(form1, "Command5")->click();
+    Form2* form2 = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "Form2" && w->isVisible()) form2 = static_cast<Form2*>(w);
+    }
+    ASSERT_NE(form2, nullptr);
+    EXPECT_EQ(control<QLineEdit>(*form2, "Text1")->text(), "12");
+
+    control<QLineEdit>(*form2, "Text1")->setText("5");
+    control<QPushButton>(*form2, "Command4")->click();
+    EXPECT_EQ(f.dir.read(kRecordingPortFile), "5\r\n");
+
+    control<QPushButton>(*form2, "Command5")->click();
+    EXPECT_TRUE(form1.layoutPlanWindow().isVisible());
+    EXPECT_TRUE(form2->isVisible());
+
+    // The same window at the next opening.
+    form2->hide();
+    control<QPushButton>(form1, "Command5")->click();
+    EXPECT_TRUE(form2->isVisible());
+    form1.layoutPlanWindow().hide();
+    form2->hide();
 }
 
 TEST(Form2Layout, Screenshot)
