@@ -43,6 +43,16 @@ const std::vector<CommandEntry>& commands()
         {"station-sim", "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
                         "(voir station-sim --help)", stationSimCommand},
         {"ports", "ports          liste les ports COM1 à COM16 et dit lesquels peuvent s'ouvrir", runPortsCommand},
+        {"sprog-loco", "sprog-loco --port N ADRESSE SENS VITESSE [F0 … F8]   lignes SPROG d'une locomotive (sens 1 "
+                       "avant, 2 arrière)", sprogLocoCommand},
+        {"sprog-accessory", "sprog-accessory --port N ACCESSOIRE POSITION   commute un accessoire comme le veut "
+                            "config.txt (SPROG, carte VM110)", sprogAccessoryCommand},
+        {"lenz-loco", "lenz-loco --port N ADRESSE SENS VITESSE [F0 … F8]   messages Lenz d'une locomotive (sens 1 "
+                      "avant, 0 arrière)", lenzLocoCommand},
+        {"lenz-accessory", "lenz-accessory --port N ACCESSOIRE POSITION   impulsion Lenz sur un accessoire",
+         lenzAccessoryCommand},
+        {"board-output", "board-output ACCESSOIRE POSITION   allume (1) ou éteint (0) la sortie 1 à 8 de la carte "
+                         "VM110", boardOutputCommand},
     };
     return table;
 }

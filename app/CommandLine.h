@@ -21,6 +21,11 @@ int buildRouteCommand(const Arguments& args);
 int exportCommand(const Arguments& args);
 int stationSimCommand(const Arguments& args);
 int runPortsCommand(const Arguments& args);
+int sprogLocoCommand(const Arguments& args);
+int sprogAccessoryCommand(const Arguments& args);
+int lenzLocoCommand(const Arguments& args);
+int lenzAccessoryCommand(const Arguments& args);
+int boardOutputCommand(const Arguments& args);
 
 // Every command, in the order --help lists them.
 const std::vector<CommandEntry>& commands();

@@ -1,0 +1,171 @@
+// The hardware senders of the command line:
+//   ferovia [-C DIR] sprog-loco --port N ADDRESS DIRECTION SPEED [F0 … F8]
+//   ferovia [-C DIR] sprog-accessory --port N ACCESSORY POSITION
+//   ferovia [-C DIR] lenz-loco --port N ADDRESS DIRECTION SPEED [F0 … F8]
+//   ferovia [-C DIR] lenz-accessory --port N ACCESSORY POSITION
+//   ferovia [-C DIR] board-output ACCESSORY POSITION
+// The station port is opened at the first byte sent and closed at the end.
+#include <QCoreApplication>
+#include <charconv>
+#include <iostream>
+#include <optional>
+
+#include "app/CommandLine.h"
+#include "app/ManualCommands.h"
+#include "base/Errors.h"
+#include "base/PrintedCaptions.h"
+#include "base/qt/QtEventPump.h"
+#include "base/qt/QtSerialStationPort.h"
+#include "link/HardwareCommands.h"
+#include "link/Lenz.h"
+
+namespace ferovia {
+
+namespace {
+
+struct Usage {
+    const char* command;
+    const char* operands;
+    bool port;      // takes --port N
+    int values;     // operands always given
+    int functions;  // optional trailing F0 … F8
+};
+
+const Usage kSprogLoco{"sprog-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9};
+const Usage kSprogAccessory{"sprog-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0};
+const Usage kLenzLoco{"lenz-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9};
+const Usage kLenzAccessory{"lenz-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0};
+const Usage kBoardOutput{"board-output", "ACCESSOIRE POSITION", false, 2, 0};
+
+class UsageError : public UserError {
+public:
+    using UserError::UserError;
+};
+
+std::optional<int> integer(const std::string& text, int low, int high)
+{
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+struct Parsed {
+    int port = 0;
+    std::vector<int> values;
+    FunctionStates functions{};
+};
+
+Parsed parse(const Usage& usage, const Arguments& args)
+{
+    Parsed parsed;
+    std::vector<std::string> operands;
+    std::optional<int> port;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (usage.port && args[i] == "--port") {
+            if (i + 1 == args.size()) throw UsageError("l'option --port attend un numéro de port COM.");
+            port = integer(args[++i], 1, 32767);
+            if (!port) throw UsageError("« " + args[i] + " » n'est pas un numéro de port COM (1 à 32767).");
+        } else if (args[i].starts_with("--")) {
+            throw UsageError("option inconnue « " + args[i] + " ».");
+        } else {
+            operands.push_back(args[i]);
+        }
+    }
+    if (usage.port && !port) throw UsageError("indiquez le port de la centrale avec --port N.");
+    std::size_t most = static_cast<std::size_t>(usage.values + usage.functions);
+    if (operands.size() < static_cast<std::size_t>(usage.values) || operands.size() > most) {
+        throw UsageError("nombre de valeurs incorrect.");
+    }
+    parsed.port = port.value_or(0);
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (i < static_cast<std::size_t>(usage.values)) {
+            std::optional<int> value = integer(operands[i], -32768, 32767);
+            if (!value) throw UsageError("« " + operands[i] + " » n'est pas un nombre entier.");
+            parsed.values.push_back(*value);
+        } else {
+            int function = static_cast<int>(i) - usage.values;
+            std::optional<int> state = integer(operands[i], 0, 1);
+            if (!state) {
+                throw UsageError("F" + std::to_string(function) + " vaut 0 (éteinte) ou 1 (allumée), pas « " +
+                                 operands[i] + " ».");
+            }
+            parsed.functions[function] = *state;
+        }
+    }
+    return parsed;
+}
+
+// Runs the sender with a station link on the port given; the port opens at
+// the first byte written.
+template <typename Send>
+int runSender(const Usage& usage, const Arguments& args, Send send)
+{
+    int argc = 1;
+    char name[] = "ferovia";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    try {
+        Parsed parsed = parse(usage, args);
+        QtEventPump pump;
+        PrintedCaptions captions(std::cout);
+        PortOpenedOnWrite port([](int n) { return QtSerialStationPort::open(n); }, parsed.port);
+        StationLink link{port, pump, pump, captions};
+        send(link, parsed);
+    } catch (const UsageError& e) {
+        std::cerr << "ferovia " << usage.command << " : " << e.what() << "\n"
+                  << "Usage : ferovia [-C DOSSIER] " << usage.command << " " << usage.operands << "\n";
+        return 2;
+    } catch (const UserError& e) {
+        std::cout << std::flush;
+        std::cerr << "ferovia : " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int sprogLocoCommand(const Arguments& args)
+{
+    return runSender(kSprogLoco, args, [](StationLink& link, const Parsed& p) {
+        SendSprogLoco(link, p.values[0], p.values[1], p.values[2], p.functions);
+    });
+}
+
+int sprogAccessoryCommand(const Arguments& args)
+{
+    return runSender(kSprogAccessory, args, [](StationLink& link, const Parsed& p) {
+        switchAccessoryFromSettings(link, boardLibrary(), p.values[0], p.values[1]);
+    });
+}
+
+int lenzLocoCommand(const Arguments& args)
+{
+    return runSender(kLenzLoco, args, [](StationLink& link, const Parsed& p) {
+        SendLocoState(link, p.values[0], p.values[1], p.values[2], p.functions);
+    });
+}
+
+int lenzAccessoryCommand(const Arguments& args)
+{
+    return runSender(kLenzAccessory, args, [](StationLink& link, const Parsed& p) {
+        SendAccessoryPulse(link, p.values[0], p.values[1]);
+        if (p.values[0] <= 0) throw UserError("Accessoire " + std::to_string(p.values[0]) + " : rien n'est envoyé.");
+    });
+}
+
+int boardOutputCommand(const Arguments& args)
+{
+    return runSender(kBoardOutput, args, [](StationLink&, const Parsed& p) {
+        int accessory = p.values[0], position = p.values[1];
+        if (!SetBoardOutput(boardLibrary(), accessory, position)) {
+            throw UserError("La carte VM110 n'a que les sorties 1 à 8, en position 0 ou 1 : l'accessoire " +
+                            std::to_string(accessory) + " en position " + std::to_string(position) +
+                            " ne change aucune sortie.");
+        }
+        std::cout << "VM110 : sortie " << accessory << (position == 1 ? " allumée" : " éteinte") << ".\n";
+    });
+}
+
+}  // namespace ferovia

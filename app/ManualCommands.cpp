@@ -1,0 +1,136 @@
+#include "app/ManualCommands.h"
+
+#include "app/Settings.h"
+#include "base/Errors.h"
+#include "link/ArduinoStation.h"
+#include "link/Lenz.h"
+
+namespace ferovia {
+
+namespace {
+
+constexpr int kArduinoLastAddress = 99;
+constexpr int kArduinoLastSpeed = 19;
+
+// Counts the board calls that went through.
+class CountedBoard : public k8055d {
+public:
+    explicit CountedBoard(k8055d& board) : board_(board) {}
+    void SetDigitalChannel(int32_t channel) override
+    {
+        board_.SetDigitalChannel(channel);
+        ++calls;
+    }
+    void ClearDigitalChannel(int32_t channel) override
+    {
+        board_.ClearDigitalChannel(channel);
+        ++calls;
+    }
+    int calls = 0;
+
+private:
+    k8055d& board_;
+};
+
+class CountedPort : public StationPort {
+public:
+    explicit CountedPort(StationPort& port) : port_(port) {}
+    void write(std::span<const uint8_t> bytes) override
+    {
+        port_.write(bytes);
+        ++writes;
+    }
+    std::vector<uint8_t> readAll() override { return port_.readAll(); }
+    bool outputPending() override { return port_.outputPending(); }
+    int writes = 0;
+
+private:
+    StationPort& port_;
+};
+
+void sendArduinoLoco(StationLink& link, const LocoOrder& order)
+{
+    if (order.address < 1 || order.address > kArduinoLastAddress) {
+        throw UserError("La centrale Arduino prend les adresses de locomotive 1 à 99 : l'adresse " +
+                        std::to_string(order.address) + " n'est pas envoyée.");
+    }
+    if (order.speed < 0 || order.speed > kArduinoLastSpeed) {
+        throw UserError("La centrale Arduino prend les vitesses 0 à 19 : la vitesse " + std::to_string(order.speed) +
+                        " n'est pas envoyée.");
+    }
+    const FunctionStates& f = order.functions;
+    auto on = [&](int n) { return functionOn(f, n) ? 1 : 0; };
+    // One after the other, as a train step sends them.
+    SendSpeed(link, order.address, order.forward ? 1 : 0, order.speed);
+    SendFunctionGroup1(link, order.address, functionGroup1Value(on(0), on(1), on(2), on(3), on(4)));
+    SendFunctionGroup2(link, order.address, functionGroup2Value(on(5), on(6), on(7), on(8)));
+}
+
+}  // namespace
+
+void PortOpenedOnWrite::write(std::span<const uint8_t> bytes)
+{
+    if (!port_) port_ = open_(comNumber_);
+    port_->write(bytes);
+}
+
+std::vector<uint8_t> PortOpenedOnWrite::readAll()
+{
+    if (!port_) return {};
+    return port_->readAll();
+}
+
+AccessoryRouting readAccessoryRouting()
+{
+    InterfaceSettings settings = ReadInterfaceSettings();
+    return {static_cast<int>(settings.StationKind), static_cast<int>(settings.FeedbackKind)};
+}
+
+void switchAccessoryFromSettings(StationLink& link, k8055d& board, int accessory, int position)
+{
+    AccessoryRouting routing;
+    CountedBoard countedBoard(board);
+    CountedPort countedPort(link.port);
+    StationLink counted{countedPort, link.clock, link.pump, link.captions};
+    SwitchAccessory(
+        counted, countedBoard, [&] { return routing = readAccessoryRouting(); }, accessory, position);
+    if (countedBoard.calls > 0 || countedPort.writes > 0) return;
+    throw UserError("Rien n'a été envoyé pour l'accessoire " + std::to_string(accessory) + " (position " +
+                    std::to_string(position) + ") : « config.txt » choisit la centrale " +
+                    std::to_string(routing.stationKind) + " et la rétrosignalisation " +
+                    std::to_string(routing.feedbackKind) +
+                    ". Les accessoires passent par la SPROG (centrale 1, accessoires 1 à 16) ou la carte VM110 "
+                    "(rétrosignalisation 1, accessoires 1 à 8), en position 0 ou 1.");
+}
+
+bool isLenzStation(int stationKind)
+{
+    return stationKind == static_cast<int>(StationKind::LENZ_LI101F) ||
+           stationKind == static_cast<int>(StationKind::LENZ_LAN_USB);
+}
+
+void sendLocoOrder(int stationKind, StationLink& link, const LocoOrder& order)
+{
+    if (stationKind == kSprogStation) {
+        SendSprogLoco(link, order.address, order.forward ? 1 : 2, order.speed, order.functions);
+    } else if (isLenzStation(stationKind)) {
+        SendLocoState(link, order.address, order.forward ? 1 : 0, order.speed, order.functions);
+    } else {
+        sendArduinoLoco(link, order);
+    }
+}
+
+void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int accessory, int position)
+{
+    if (isLenzStation(stationKind)) {
+        SendAccessoryPulse(link, accessory, position);
+        if (accessory <= 0) {
+            throw UserError("L'interface Lenz prend les accessoires 1 à 1024 : l'accessoire " +
+                            std::to_string(accessory) + " n'est pas envoyé.");
+        }
+    } else {
+        switchAccessoryFromSettings(link, board, accessory, position);
+    }
+}
+
+}  // namespace ferovia
