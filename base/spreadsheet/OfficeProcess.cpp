@@ -220,13 +220,16 @@ void OfficeProcess::watch()
     }
 }
 
-void OfficeProcess::detach()
+void OfficeProcess::detach(std::function<void()> afterExit)
 {
     std::lock_guard lock(mutex_);
     if (reaped_ || detached_) return;
     detached_ = true;
     deadline_.reset();
-    std::thread([pid = pid_] { waitpid(pid, nullptr, 0); }).detach();
+    std::thread([pid = pid_, afterExit = std::move(afterExit)] {
+        waitpid(pid, nullptr, 0);
+        if (afterExit) afterExit();
+    }).detach();
 }
 
 std::string fileUrl(const std::filesystem::path& path)

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,8 +44,9 @@ public:
     void disarm();
     bool killedByWatchdog() const;
 
-    // Leaves the process running; a background thread reaps it when the user ends it.
-    void detach();
+    // Leaves the process running; a background thread reaps it when the user
+    // ends it, then runs afterExit.
+    void detach(std::function<void()> afterExit = {});
 
 private:
     void killGroupLocked();

@@ -92,16 +92,6 @@ std::string uniqueName()
            std::to_string(random() % 1000000);
 }
 
-std::filesystem::path visibleProfileFolder()
-{
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path base = config && *config ? std::filesystem::path(config)
-                                 : home && *home   ? std::filesystem::path(home) / ".config"
-                                                   : std::filesystem::temp_directory_path();
-    return base / "ferovia" / "libreoffice";
-}
-
 std::filesystem::path makePrivateProfileFolder()
 {
     std::string pattern =
@@ -138,14 +128,9 @@ public:
     explicit OfficeSession(const OfficeOptions& options) : options_(options)
     {
         Reference<css::uno::XComponentContext> local = localContext();
-        if (options.visible) {
-            profile_ = visibleProfileFolder();
-            std::error_code ec;
-            std::filesystem::create_directories(profile_, ec);
-        } else {
-            profile_ = makePrivateProfileFolder();
-            ownsProfile_ = true;
-        }
+        // A profile of its own, shown or not: the application never joins
+        // one the user already runs, so quitting it never closes the user's work.
+        profile_ = makePrivateProfileFolder();
         const std::string pipe = uniqueName();
         std::vector<std::string> arguments;
         if (!options.visible) arguments = {"--headless", "--invisible", "--nolockcheck"};
@@ -219,7 +204,11 @@ public:
         if (!process_) return;
         handedOver_ = true;
         desktop_.clear();
-        process_->detach();
+        // The profile goes when the user ends the application.
+        process_->detach([profile = profile_] {
+            std::error_code ec;
+            std::filesystem::remove_all(profile, ec);
+        });
         process_.reset();
     }
 
@@ -266,15 +255,13 @@ private:
 
     void removeProfile() noexcept
     {
-        if (!ownsProfile_) return;
         std::error_code ec;
-        std::filesystem::remove_all(profile_, ec);
-        ownsProfile_ = false;
+        if (!profile_.empty()) std::filesystem::remove_all(profile_, ec);
+        profile_.clear();
     }
 
     OfficeOptions options_;
     std::filesystem::path profile_;
-    bool ownsProfile_ = false;
     bool handedOver_ = false;
     std::optional<OfficeProcess> process_;
     Reference<css::frame::XDesktop2> desktop_;

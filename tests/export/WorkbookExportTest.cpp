@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "OfficeTestSupport.h"
 #include "TestSupport.h"
@@ -255,9 +256,14 @@ TEST(OpenLayoutWorkbook, LeavesTheLayoutWorkbookOpenForTheUser)
     EXPECT_THAT(officeProcessesLeft(), Not(IsEmpty()));
     // The application holds the workbook open: its lock file is there.
     EXPECT_TRUE(std::filesystem::exists(program / ".~lock.dessin_réseau.xls#"));
+    EXPECT_THAT(privateProfilesLeft(), Not(IsEmpty()));
+    // The user ends the application: its private profile goes with it.
     test::killOfficeProcessesLeft();
     EXPECT_THAT(officeProcessesLeft(), IsEmpty());
-    for (const auto& profile : privateProfilesLeft()) std::filesystem::remove_all(profile);
+    for (int i = 0; i < 100 && !privateProfilesLeft().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_THAT(privateProfilesLeft(), IsEmpty());
 }
 
 }  // namespace
