@@ -5,10 +5,15 @@
 
 namespace ferovia {
 
-OutsideWindow::OutsideWindow(const QString& objectName, const QString& title)
+OutsideWindow::OutsideWindow(const QString& objectName, const QString& title, Content)
 {
     setObjectName(objectName);
     setWindowTitle(title);
+}
+
+OutsideWindow::OutsideWindow(const QString& objectName, const QString& title)
+    : OutsideWindow(objectName, title, Content::Own)
+{
     auto* text = new QLabel(QStringLiteral("Cette fenêtre ne fait pas partie de FEROVIA : elle reste vide ici.\n"
                                            "Fermez-la pour revenir à la fenêtre « Commande automatique du réseau »."),
                             this);
@@ -32,11 +37,6 @@ OutsideWindow* makeSmartphoneRecordingWindow()
 OutsideWindow* makeHandsetRecordingWindow()
 {
     return new OutsideWindow(QStringLiteral("HandsetRecordingWindow"), QStringLiteral("Enregistrement avec manette"));
-}
-
-OutsideWindow* makeHandsetCommandsWindow()
-{
-    return new OutsideWindow(QStringLiteral("HandsetCommandsWindow"), QStringLiteral("Commandes manette"));
 }
 
 }  // namespace ferovia

@@ -10,11 +10,17 @@ namespace ferovia {
 class OutsideWindow : public QWidget {
 public:
     OutsideWindow(const QString& objectName, const QString& title);
+
+protected:
+    // For a window of the program that takes the place: its own content
+    // instead of the line (the handset commands window, HandsetCommandsWindow.h).
+    enum class Content { Own };
+    OutsideWindow(const QString& objectName, const QString& title, Content);
 };
 
 OutsideWindow* makeTcoWindow();
 OutsideWindow* makeSmartphoneRecordingWindow();
 OutsideWindow* makeHandsetRecordingWindow();
-OutsideWindow* makeHandsetCommandsWindow();
+OutsideWindow* makeHandsetCommandsWindow();  // the manual command panel, HandsetCommandsWindow.cpp
 
 }  // namespace ferovia

@@ -1,0 +1,224 @@
+#include "app/HandsetCommandsWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/ManualCommands.h"
+#include "app/Messages.h"
+#include "app/Settings.h"
+#include "base/Errors.h"
+#include "base/qt/QtEventPump.h"
+#include "base/qt/QtSerialStationPort.h"
+
+namespace ferovia {
+
+namespace {
+
+// The captions an operation sets go to the labels of the window it names:
+// Label11 of the main window for the SPROG, Label38 and Label39 of the
+// recording window for the Lenz interface, when that window exists.
+class WindowLabels : public Captions {
+public:
+    explicit WindowLabels(QString window) : window_(std::move(window)) {}
+    void setCaption(std::string_view control, std::string_view text) override
+    {
+        if (window_.isEmpty()) return;
+        const QString name = QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size()));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() != window_) continue;
+            if (auto* label = w->findChild<QLabel*>(name)) {
+                label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            }
+        }
+    }
+
+private:
+    QString window_;
+};
+
+QString captionWindowFor(int stationKind)
+{
+    if (stationKind == kSprogStation) return QStringLiteral("Form1");
+    if (isLenzStation(stationKind)) return QStringLiteral("Form2");
+    return {};
+}
+
+QString stationName(int stationKind)
+{
+    if (stationKind == kSprogStation) return QStringLiteral("la SPROG");
+    if (isLenzStation(stationKind)) return QStringLiteral("l'interface Lenz");
+    return QStringLiteral("la centrale Arduino");
+}
+
+QSpinBox* spinBox(const char* name, int low, int high, int value)
+{
+    auto* box = new QSpinBox;
+    box->setObjectName(QString::fromUtf8(name));
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+}  // namespace
+
+HandsetCommandsWindow::HandsetCommandsWindow(HandsetCommandsServices services)
+    : OutsideWindow(QStringLiteral("HandsetCommandsWindow"), QStringLiteral("Commandes manette"), Content::Own),
+      services_(std::move(services))
+{
+    buildControls();
+}
+
+HandsetCommandsWindow::~HandsetCommandsWindow() = default;
+
+HandsetCommandsWindow* HandsetCommandsWindow::forThisComputer()
+{
+    auto pump = std::make_unique<QtEventPump>();
+    HandsetCommandsServices services{pump.get(), pump.get(),
+                                     [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); },
+                                     &boardLibrary(), itineraryRunInProgress};
+    auto* window = new HandsetCommandsWindow(std::move(services));
+    window->ownClock_ = std::move(pump);
+    return window;
+}
+
+void HandsetCommandsWindow::buildControls()
+{
+    auto* loco = new QGroupBox(QStringLiteral("Locomotive"), this);
+    auto* locoForm = new QFormLayout;
+    locoForm->addRow(QStringLiteral("Adresse"), spinBox("LocoAddress", 0, 16383, 3));
+    auto* forward = new QRadioButton(QStringLiteral("Marche avant"));
+    forward->setObjectName(QStringLiteral("LocoForward"));
+    forward->setChecked(true);
+    auto* backward = new QRadioButton(QStringLiteral("Marche arrière"));
+    backward->setObjectName(QStringLiteral("LocoBackward"));
+    auto* direction = new QHBoxLayout;
+    direction->addWidget(forward);
+    direction->addWidget(backward);
+    locoForm->addRow(QStringLiteral("Sens"), direction);
+    locoForm->addRow(QStringLiteral("Vitesse"), spinBox("LocoSpeed", 0, 127, 0));
+    auto* functions = new QHBoxLayout;
+    for (int n = 0; n <= 8; ++n) {
+        auto* f = new QCheckBox(QStringLiteral("F%1").arg(n));
+        f->setObjectName(QStringLiteral("F%1").arg(n));
+        functions->addWidget(f);
+    }
+    locoForm->addRow(QStringLiteral("Fonctions"), functions);
+    auto* locoButton = new QPushButton(QStringLiteral("Envoyer à la locomotive"));
+    locoButton->setObjectName(QStringLiteral("SendLoco"));
+    locoForm->addRow(locoButton);
+    loco->setLayout(locoForm);
+
+    auto* accessory = new QGroupBox(QStringLiteral("Accessoire"), this);
+    auto* accessoryForm = new QFormLayout;
+    accessoryForm->addRow(QStringLiteral("Numéro"), spinBox("AccessoryNumber", 0, 1024, 1));
+    accessoryForm->addRow(QStringLiteral("Position"), spinBox("AccessoryPosition", 0, 1, 1));
+    auto* accessoryButton = new QPushButton(QStringLiteral("Commuter l'accessoire"));
+    accessoryButton->setObjectName(QStringLiteral("SendAccessory"));
+    accessoryForm->addRow(accessoryButton);
+    accessory->setLayout(accessoryForm);
+
+    status_ = new QLabel(QStringLiteral("Les commandes partent vers la centrale choisie dans le menu « Système », "
+                                        "sur le port enregistré dans la fenêtre principale."),
+                         this);
+    status_->setObjectName(QStringLiteral("Etat"));
+    status_->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(loco);
+    layout->addWidget(accessory);
+    layout->addWidget(status_);
+    resize(520, 360);
+
+    connect(locoButton, &QPushButton::clicked, this, [this] { sendLoco(); });
+    connect(accessoryButton, &QPushButton::clicked, this, [this] { sendAccessory(); });
+}
+
+void HandsetCommandsWindow::sendLoco()
+{
+    LocoOrder order;
+    order.address = findChild<QSpinBox*>(QStringLiteral("LocoAddress"))->value();
+    order.forward = findChild<QRadioButton*>(QStringLiteral("LocoForward"))->isChecked();
+    order.speed = findChild<QSpinBox*>(QStringLiteral("LocoSpeed"))->value();
+    for (int n = 0; n <= 8; ++n) order.functions[n] = findChild<QCheckBox*>(QStringLiteral("F%1").arg(n))->isChecked();
+    command([order](int stationKind, StationLink& link) {
+        sendLocoOrder(stationKind, link, order);
+        return QStringLiteral("Locomotive %1 : envoyé à %2.").arg(order.address).arg(stationName(stationKind));
+    });
+}
+
+void HandsetCommandsWindow::sendAccessory()
+{
+    int number = findChild<QSpinBox*>(QStringLiteral("AccessoryNumber"))->value();
+    int position = findChild<QSpinBox*>(QStringLiteral("AccessoryPosition"))->value();
+    k8055d* board = services_.board;
+    command([=](int stationKind, StationLink& link) {
+        sendAccessoryOrder(stationKind, link, *board, number, position);
+        return QStringLiteral("Accessoire %1 : position %2 envoyée.").arg(number).arg(position);
+    });
+}
+
+void HandsetCommandsWindow::command(const std::function<QString(int stationKind, StationLink& link)>& send)
+{
+    if (busy_) {
+        report(QStringLiteral("Une commande manuelle est déjà en cours d'envoi : attendez qu'elle se termine."), true);
+        return;
+    }
+    if (services_.runInProgress && services_.runInProgress()) {
+        report(QStringLiteral("Un itinéraire est en cours d'exécution : il tient le port de la centrale. La "
+                              "commande manuelle n'est pas envoyée ; réessayez à la fin de l'itinéraire."),
+               true);
+        return;
+    }
+    busy_ = true;
+    struct Done {
+        bool& busy;
+        ~Done() { busy = false; }  // the port is closed by then
+    } done{busy_};
+    try {
+        int stationKind = static_cast<int>(ReadInterfaceSettings().StationKind);
+        StationPortOpener open = services_.openPort;
+        PortOpenedOnWrite port(
+            [open](int) {
+                std::optional<int16_t> com = readStationPortNumber();
+                if (!com) {
+                    throw UserError(
+                        "Le port de la centrale n'est pas enregistré (portcomarduino.txt) : entrez son "
+                        "numéro dans la fenêtre principale et cliquez « valider ».");
+                }
+                return open(*com);
+            },
+            0);
+        WindowLabels captions(captionWindowFor(stationKind));
+        StationLink link{port, *services_.clock, *services_.pump, captions};
+        report(send(stationKind, link), false);
+    } catch (const UserError& e) {
+        report(QString::fromUtf8(e.what()), true);
+    } catch (const std::exception& e) {
+        report(QStringLiteral("La commande s'est arrêtée sur une erreur inattendue : %1").arg(e.what()), true);
+    }
+}
+
+void HandsetCommandsWindow::report(const QString& text, bool problem)
+{
+    status_->setText(text);
+    if (problem) showUserMessage(this, text);
+}
+
+}  // namespace ferovia
+
+namespace ferovia {
+
+OutsideWindow* makeHandsetCommandsWindow()
+{
+    return HandsetCommandsWindow::forThisComputer();
+}
+
+}  // namespace ferovia

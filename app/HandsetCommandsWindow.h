@@ -1,0 +1,56 @@
+#pragma once
+// "Commandes manette", the manual command panel: a locomotive's address,
+// direction, speed and functions F0 to F8, an accessory's number and position,
+// and two buttons that send them the way config.txt says the layout is
+// equipped (Arduino station codes, SPROG lines, Lenz messages; accessories
+// through the VM110 outputs and the SPROG, or the Lenz accessory pulse).
+// Outside an itinerary run each command opens the station port of
+// portcomarduino.txt at its first byte and closes it at its end; during a run
+// it is refused. The window takes the place of the handset commands window of
+// the "Outils" menu.
+#include <functional>
+#include <memory>
+
+#include "app/OutsideWindows.h"
+#include "base/Clock.h"
+#include "link/StationLink.h"
+#include "link/board/k8055d.h"
+#include "run/ItineraryRun.h"
+
+class QLabel;
+
+namespace ferovia {
+
+struct HandsetCommandsServices {
+    Clock* clock;
+    EventPump* pump;
+    StationPortOpener openPort;           // COM n
+    k8055d* board;                        // the VM110 outputs
+    std::function<bool()> runInProgress;  // an itinerary run holds the station port
+};
+
+class HandsetCommandsWindow : public OutsideWindow {
+public:
+    explicit HandsetCommandsWindow(HandsetCommandsServices services);
+    ~HandsetCommandsWindow() override;
+
+    // The window of the running program: Qt's event loop, the serial ports,
+    // the VM110 board on USB.
+    static HandsetCommandsWindow* forThisComputer();
+
+private:
+    void buildControls();
+    void sendLoco();       // "Envoyer à la locomotive"
+    void sendAccessory();  // "Commuter l'accessoire"
+    // Runs one command on a station port opened at its first byte; reports
+    // the outcome in the status line, and a refusal in a message too.
+    void command(const std::function<QString(int stationKind, StationLink& link)>& send);
+    void report(const QString& text, bool problem);
+
+    HandsetCommandsServices services_;
+    std::unique_ptr<Clock> ownClock_;  // forThisComputer: the pump below
+    bool busy_ = false;
+    QLabel* status_ = nullptr;
+};
+
+}  // namespace ferovia

@@ -1,0 +1,246 @@
+// The manual command panel: what each station kind of config.txt sends, on a
+// port opened for the command only, and the refusals.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "TestSupport.h"
+#include "Timeline.h"
+#include "app/HandsetCommandsWindow.h"
+#include "link/ArduinoStation.h"
+#include "link/Lenz.h"
+#include "link/XpressNet.h"
+
+using namespace ferovia;
+using namespace ferovia::test;
+
+namespace {
+
+class QtApplicationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "hardware_window_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app_; }
+
+private:
+    QApplication* app_ = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+// The station port as the panel opens it: each opening is counted, each
+// closing too, and the bytes go to the one fake port.
+class LentPort : public StationPort {
+public:
+    LentPort(StationPort& port, int& closes) : port_(port), closes_(closes) {}
+    ~LentPort() override { ++closes_; }
+    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
+    std::vector<uint8_t> readAll() override { return port_.readAll(); }
+
+private:
+    StationPort& port_;
+    int& closes_;
+};
+
+std::vector<uint8_t> bytesOf(std::initializer_list<std::string> lines)
+{
+    std::vector<uint8_t> bytes;
+    for (const std::string& line : lines) bytes.insert(bytes.end(), line.begin(), line.end());
+    return bytes;
+}
+
+class Panel : public ::testing::Test {
+public:
+    Panel()
+    {
+        dir.write("portcomarduino.txt", "4\r\n");
+        window = std::make_unique<HandsetCommandsWindow>(
+            HandsetCommandsServices{&clock, &clock,
+                                    [this](int n) -> std::unique_ptr<StationPort> {
+                                        opened.push_back(n);
+                                        return std::make_unique<LentPort>(timelinePort, closes);
+                                    },
+                                    &board, [this] { return runGoingOn; }});
+    }
+
+    template <typename T>
+    T* control(const char* name)
+    {
+        T* c = window->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(c, nullptr) << name;
+        return c;
+    }
+    void loco(int address, bool forward, int speed, std::initializer_list<int> functionsOn = {})
+    {
+        control<QSpinBox>("LocoAddress")->setValue(address);
+        control<QRadioButton>(forward ? "LocoForward" : "LocoBackward")->setChecked(true);
+        control<QSpinBox>("LocoSpeed")->setValue(speed);
+        for (int n : functionsOn) control<QCheckBox>(("F" + std::to_string(n)).c_str())->setChecked(true);
+        control<QPushButton>("SendLoco")->click();
+    }
+    void accessory(int number, int position)
+    {
+        control<QSpinBox>("AccessoryNumber")->setValue(number);
+        control<QSpinBox>("AccessoryPosition")->setValue(position);
+        control<QPushButton>("SendAccessory")->click();
+    }
+    std::string status() { return control<QLabel>("Etat")->text().toStdString(); }
+    std::vector<uint8_t> written() const
+    {
+        std::vector<uint8_t> bytes;
+        for (const auto& w : timelinePort.writes) bytes.insert(bytes.end(), w.begin(), w.end());
+        return bytes;
+    }
+
+    TempWorkingDir dir;
+    VirtualClock clock{50.0};
+    Timeline timeline{clock};
+    TimelinePort timelinePort{timeline};
+    FakeBoard board{timeline};
+    std::vector<int> opened;
+    int closes = 0;
+    bool runGoingOn = false;
+    std::unique_ptr<HandsetCommandsWindow> window;
+};
+
+}  // namespace
+
+TEST_F(Panel, TakesThePlaceOfTheHandsetCommandsWindow)
+{
+    EXPECT_EQ(window->objectName(), "HandsetCommandsWindow");
+    EXPECT_EQ(window->windowTitle(), "Commandes manette");
+    EXPECT_EQ(window->findChild<QLabel*>("Explication"), nullptr);
+}
+
+TEST_F(Panel, SprogLocoOnThePortOfPortcomarduinoOpenedForTheCommandOnly)
+{
+    dir.write("config.txt", "1,0\r\n");
+    loco(3, true, 50, {0});
+    EXPECT_EQ(written(), bytesOf({"A 3\r\n", "A 3\r\n", "> 50\r\n", "> 50\r\n", "O 3 90 93\r\n", "O 3 90 93\r\n",
+                                  "O 3 B0 B3\r\n", "O 3 B0 B3\r\n"}));
+    EXPECT_EQ(opened, std::vector<int>{4});
+    EXPECT_EQ(closes, 1);
+    EXPECT_NE(status().find("envoyé à la SPROG"), std::string::npos) << status();
+
+    timelinePort.writes.clear();
+    loco(3, false, 0);
+    EXPECT_EQ(timelinePort.writes[2], bytesOf({"< 0\r\n"}));
+    EXPECT_EQ(opened, (std::vector<int>{4, 4}));
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(Panel, SprogAccessoryShowsItsLineInTheMainWindow)
+{
+    QWidget form1;
+    form1.setObjectName("Form1");
+    auto* label11 = new QLabel("Label11", &form1);
+    label11->setObjectName("Label11");
+    dir.write("config.txt", "1,1\r\n");
+    accessory(3, 0);
+    EXPECT_EQ(timeline.entries.front(), "50.000 board clear 3");
+    EXPECT_EQ(written(), bytesOf({"O 81 FC 7D\r\n", "O 81 FC 7D\r\n", "O 81 FC 7D\r\n"}));
+    EXPECT_EQ(label11->text(), "O 81 FC 7D");
+}
+
+TEST_F(Panel, LenzSendsItsMessagesAndShowsTheAccessoryInTheRecordingWindow)
+{
+    QWidget form2;
+    form2.setObjectName("Form2");
+    auto* label38 = new QLabel("Label38", &form2);
+    label38->setObjectName("Label38");
+    auto* label39 = new QLabel("Label39", &form2);
+    label39->setObjectName("Label39");
+    dir.write("config.txt", "3,1\r\n");  // the VM110 is not this command's
+    accessory(6, 1);
+    EXPECT_EQ(timelinePort.writes, (std::vector<std::vector<uint8_t>>{accessoryRequestFrame(6, 1, true),
+                                                                      accessoryRequestFrame(6, 1, false)}));
+    EXPECT_EQ(label38->text(), "6");
+    EXPECT_EQ(label39->text(), "1");
+    EXPECT_EQ(board.calls, 0);
+
+    timelinePort.writes.clear();
+    FunctionStates f{};
+    f[2] = 1;
+    loco(3, false, 20, {2});
+    EXPECT_EQ(timelinePort.writes,
+              (std::vector<std::vector<uint8_t>>{lenzSpeedFrame(3, 0, 20), lenzFunctionGroup1Frame(3, f),
+                                                 lenzFunctionGroup2Frame(3, f)}));
+    EXPECT_EQ(closes, 2);
+}
+
+TEST_F(Panel, ArduinoStationGetsItsCodes)
+{
+    dir.write("config.txt", "0,0\r\n");
+    loco(5, true, 12, {0, 1});
+    EXPECT_EQ(written(), (std::vector<uint8_t>{5, 1, 112, 5, 167, 5, 190}));
+
+    timelinePort.writes.clear();
+    loco(5, true, 20);  // the Arduino station's speeds are 0 to 19
+    EXPECT_TRUE(timelinePort.writes.empty());
+    EXPECT_NE(status().find("vitesses 0 à 19"), std::string::npos) << status();
+}
+
+TEST_F(Panel, BoardOnlyNeedsNoPort)
+{
+    dir.write("config.txt", "0,1\r\n");
+    dir.write("portcomarduino.txt", "");
+    accessory(8, 1);
+    EXPECT_EQ(timeline.entries, std::vector<std::string>{"50.000 board set 8"});
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(Panel, RefusalsSendNothingAndSayWhy)
+{
+    struct Case {
+        const char* config;
+        const char* portFile;  // nullptr: none
+        bool run;
+        std::function<void(Panel&)> act;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1,1\r\n", "4\r\n", true, [](Panel& p) { p.loco(3, true, 5); }, "itinéraire est en cours"},
+        {"1,1\r\n", "4\r\n", true, [](Panel& p) { p.accessory(2, 1); }, "itinéraire est en cours"},
+        {"1,0\r\n", nullptr, false, [](Panel& p) { p.loco(3, true, 5); }, "portcomarduino.txt"},
+        {"2,0\r\n", "4\r\n", false, [](Panel& p) { p.loco(300, true, 5); }, "adresses de locomotive 0 à 255"},
+        {"2,0\r\n", "4\r\n", false, [](Panel& p) { p.accessory(0, 1); }, "accessoires 1 à 1024"},
+        {"1,0\r\n", "4\r\n", false, [](Panel& p) { p.accessory(17, 1); }, "accessoires 1 à 16"},
+        {"0,0\r\n", "4\r\n", false, [](Panel& p) { p.accessory(2, 1); }, "Rien n'a été envoyé"},
+        {"x\r\n", "4\r\n", false, [](Panel& p) { p.accessory(2, 1); }, "config.txt"},
+    };
+    for (const Case& c : cases) {
+        dir.write("config.txt", c.config);
+        std::filesystem::remove("portcomarduino.txt");
+        if (c.portFile) dir.write("portcomarduino.txt", c.portFile);
+        runGoingOn = c.run;
+        c.act(*this);
+        EXPECT_NE(status().find(c.message), std::string::npos) << c.config << ": " << status();
+    }
+    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(timelinePort.writes.empty());
+    EXPECT_EQ(board.calls, 0);
+}
+
+TEST_F(Panel, ASecondCommandDuringTheWaitsOfTheFirstIsRefused)
+{
+    dir.write("config.txt", "2,0\r\n");
+    std::string nested;
+    clock.at(50.2, [&] {
+        accessory(1, 1);
+        nested = status();
+    });
+    loco(3, true, 5);
+    EXPECT_NE(nested.find("déjà en cours"), std::string::npos) << nested;
+    EXPECT_EQ(timelinePort.writes.size(), 3u);  // the locomotive's three frames only
+    EXPECT_EQ(opened.size(), 1u);
+}
