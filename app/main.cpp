@@ -6,6 +6,7 @@
 #include "app/Form3.h"
 #include "app/ProgramFolder.h"
 #include "app/Settings.h"
+#include "app/WindowRun.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "base/qt/QtSoundPlayer.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     ferovia::QtSoundPlayer sound;
 
     ferovia::Form1 form1;
+    ferovia::WindowRun windowRun(form1, pump, sound, escape);
     form1.setRecordingWindowOpener(ferovia::recordingWindowOpener(
         {pump, pump, escape, sound,
          [](int n) -> std::unique_ptr<ferovia::StationPort> { return ferovia::QtSerialStationPort::open(n); },
