@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "base/Errors.h"
+#include "record/BoardDrops.h"
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
 #include "record/WorkbookExport.h"
@@ -270,6 +271,7 @@ void Form2::buildControls()
     clicked("Command7", [this] { record(); });
     clicked("Command2", [this] { buildRoute(); });
     clicked("Command3", [this] { transfer(); });
+    installBoardDrops(*this, services_.board, [this](const QString& text) { message(text); });
 }
 
 void Form2::showEvent(QShowEvent* event)

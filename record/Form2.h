@@ -14,6 +14,7 @@
 #include "base/Clock.h"
 #include "base/EscapeKey.h"
 #include "base/Sound.h"
+#include "link/board/k8055d.h"
 #include "run/ItineraryRun.h"
 
 namespace ferovia {
@@ -31,6 +32,9 @@ struct RecordingWindowServices {
     std::function<void(int16_t)> writePortNumber;
     std::function<void()> showLayoutPlan;  // "Plan du réseau": Form3
     std::filesystem::path programFolder;   // where the route workbooks lie
+    // The VM110 outputs that drops on "Canton 4" and "Canton 7" switch;
+    // nullptr for the board of this computer.
+    k8055d* board = nullptr;
 };
 
 class Form2 : public QWidget {
