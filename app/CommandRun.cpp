@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "app/Settings.h"
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
-#include "base/TextRecord.h"
 #include "base/TracingStationPort.h"
 #include "base/qt/ConsoleEscape.h"
 #include "base/qt/QtEventPump.h"
@@ -32,29 +32,6 @@ private:
     bool print_;
 };
 
-int16_t portNumberFromText(const std::string& text, const std::string& where)
-{
-    std::optional<double> value = parseDecimal(text);
-    if (!value || text.empty() || *value < 1 || *value > 32767) {
-        throw UserError(where + " : « " + text + " » n'est pas un numéro de port COM (1 à 32767).");
-    }
-    return static_cast<int16_t>(*value);
-}
-
-int16_t savedStationPort()
-{
-    std::string text;
-    try {
-        text = readDataFile("portcomarduino.txt");
-    } catch (const UserError&) {
-        throw UserError("Le fichier « portcomarduino.txt » est introuvable : indiquez le port de la centrale "
-                        "avec --port N.");
-    }
-    TextRecordReader in(text, "portcomarduino.txt");
-    if (in.atEnd()) throw UserError("Le fichier « portcomarduino.txt » est vide : indiquez le port avec --port N.");
-    return portNumberFromText(in.readString(), "Fichier « portcomarduino.txt »");
-}
-
 }  // namespace
 
 int runItineraryCommand(const Arguments& args)
@@ -78,7 +55,11 @@ int runItineraryCommand(const Arguments& args)
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     try {
-        int16_t port = portText ? portNumberFromText(*portText, "Option --port") : savedStationPort();
+        std::optional<int16_t> port = portText ? portNumberFromText(*portText) : readStationPortNumber();
+        if (!port) {
+            throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
+                            " » : indiquez-le avec --port N.");
+        }
 
         QtEventPump pump;
         PrintedCaptions captions(std::cout);
@@ -91,7 +72,7 @@ int runItineraryCommand(const Arguments& args)
                                if (!trace) return serial;
                                return std::make_unique<TracingStationPort>(std::move(serial), pump, std::cout);
                            }};
-        ItineraryRun(port, env);
+        ItineraryRun(*port, env);
     } catch (const UserError& e) {
         std::cout << std::flush;
         std::cerr << "ferovia : " << e.what() << '\n';
