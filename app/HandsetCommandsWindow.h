@@ -48,7 +48,7 @@ private:
     void report(const QString& text, bool problem);
 
     HandsetCommandsServices services_;
-    std::unique_ptr<Clock> ownClock_;  // forThisComputer: the pump below
+    std::unique_ptr<Clock> ownClock_;  // the Qt event pump that forThisComputer makes
     bool busy_ = false;
     QLabel* status_ = nullptr;
 };
