@@ -1,5 +1,6 @@
 #include "record/RouteBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@ namespace ferovia {
 namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
+constexpr int kLongestTimedStep = 99;
 
 struct LogRecord {
     std::array<int16_t, 12> state{};  // Address, Direction, Speed, F0 ... F8
@@ -82,21 +84,32 @@ std::string draftRouteFromLog(std::string_view logText)
     // StepDuration(i): how step i ends, from record i + 1. A negative wait
     // marker leaves 0, and the record is dropped.
     std::vector<int16_t> duration(n + 2, 0);
+    std::vector<bool> fromMarker(n + 2, false);
     for (int i = 1; i <= n - 1; ++i) {
         const int16_t marker = log[i + 1].waitMarker;
         if (marker == 0) {
             duration[i] = secondsBetween(log, i);
         } else if (marker > 0) {
             duration[i] = marker;
+            fromMarker[i] = true;
         }
     }
 
     TextRecordWriter out;
     for (int i = 1; i <= n - 1; ++i) {
-        // Of two steps in a row that both last above 100 (detector waits), the second is dropped.
-        if (duration[i - 1] > 100 && duration[i] > 100) ++i;
-        if (duration[i] > 0) {
+        // Of two detector waits in a row, the second is dropped.
+        if (fromMarker[i - 1] && fromMarker[i] && duration[i - 1] > 100 && duration[i] > 100) ++i;
+        if (fromMarker[i]) {
             writeStep(out, log[i].state, duration[i], log[i].accessoryNumber, log[i].accessoryPosition);
+            continue;
+        }
+        // A step of 100 s or more would read as "back to step 1" or as a detector
+        // wait: a long stop becomes identical steps of at most 99 s. The run sends
+        // only changes, so the train stands as recorded. These steps may take the
+        // route past the 100 steps the route loader accepts; it then refuses it.
+        for (int left = duration[i]; left > 0; left -= kLongestTimedStep) {
+            writeStep(out, log[i].state, static_cast<int16_t>(std::min(left, kLongestTimedStep)),
+                      log[i].accessoryNumber, log[i].accessoryPosition);
         }
     }
 

@@ -15,9 +15,9 @@ inline constexpr int kMaxLogRecords = 1000;
 
 // The DraftRoute text for a log text (named in messages as temp.txt). Throws
 // UserError when the log is empty, holds more than 1000 records or a short
-// last record, a field does not fit, or two records lie further apart than a
-// step can last (32767 s). A record earlier in the day than the one before it
-// was written past midnight: the day's 86400 s are added.
+// last record, a field does not fit, or two records lie more than 32767 s
+// apart. A record earlier in the day than the one before it was written past
+// midnight: the day's 86400 s are added.
 std::string draftRouteFromLog(std::string_view logText);
 
 // Reads temp.txt, replaces trajettemp1.txt atomically and shows the progress
