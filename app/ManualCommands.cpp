@@ -4,6 +4,7 @@
 #include "base/Errors.h"
 #include "link/ArduinoStation.h"
 #include "link/Lenz.h"
+#include "link/XpressNet.h"
 
 namespace ferovia {
 
@@ -128,8 +129,20 @@ void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int a
             throw UserError("L'interface Lenz prend les accessoires 1 à 1024 : l'accessoire " +
                             std::to_string(accessory) + " n'est pas envoyé.");
         }
-    } else {
+    } else if (stationKind == kSprogStation) {
         switchAccessoryFromSettings(link, board, accessory, position);
+    } else {
+        // The Arduino station: the VM110 serves the accessories that config.txt
+        // gives it, the station's accessory request (as in a run) the others.
+        CountedBoard countedBoard(board);
+        SwitchAccessory(link, countedBoard, readAccessoryRouting, accessory, position);
+        if (countedBoard.calls > 0) return;
+        if (accessory < 1 || accessory > kMaxAccessoryNumber || (position != 0 && position != 1)) {
+            throw UserError("La centrale Arduino prend les accessoires 1 à 1024 en position 0 ou 1 : l'accessoire " +
+                            std::to_string(accessory) + " (position " + std::to_string(position) +
+                            ") n'est pas envoyé.");
+        }
+        SendAccessoryRequest(link, accessory, position);
     }
 }
 

@@ -172,6 +172,25 @@ TEST_F(Panel, ArduinoStationGetsItsCodes)
     EXPECT_NE(status().find("vitesses 0 à 19"), std::string::npos) << status();
 }
 
+TEST_F(Panel, ArduinoStationGetsTheAccessoryRequestOfARun)
+{
+    dir.write("config.txt", "0,0\r\n");
+    accessory(6, 1);
+    EXPECT_EQ(written(), (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8}));
+    EXPECT_EQ(board.calls, 0);
+
+    // With the VM110 chosen, the board serves accessories 1 to 8 and the
+    // station the others.
+    timelinePort.writes.clear();
+    dir.write("config.txt", "0,1\r\n");
+    accessory(6, 0);
+    EXPECT_EQ(board.calls, 1);
+    EXPECT_TRUE(timelinePort.writes.empty());
+    accessory(9, 0);
+    EXPECT_EQ(board.calls, 1);
+    EXPECT_EQ(written(), (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x02, 0x88, 0xD8}));
+}
+
 TEST_F(Panel, BoardOnlyNeedsNoPort)
 {
     dir.write("config.txt", "0,1\r\n");
@@ -197,7 +216,6 @@ TEST_F(Panel, RefusalsSendNothingAndSayWhy)
         {"2,0\r\n", "4\r\n", false, [](Panel& p) { p.loco(300, true, 5); }, "adresses de locomotive 0 à 255"},
         {"2,0\r\n", "4\r\n", false, [](Panel& p) { p.accessory(0, 1); }, "accessoires 1 à 1024"},
         {"1,0\r\n", "4\r\n", false, [](Panel& p) { p.accessory(17, 1); }, "accessoires 1 à 16"},
-        {"0,0\r\n", "4\r\n", false, [](Panel& p) { p.accessory(2, 1); }, "Rien n'a été envoyé"},
         {"x\r\n", "4\r\n", false, [](Panel& p) { p.accessory(2, 1); }, "config.txt"},
     };
     for (const Case& c : cases) {
