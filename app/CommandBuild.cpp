@@ -2,7 +2,6 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
-#include "base/Errors.h"
 #include "base/PrintedCaptions.h"
 #include "record/RouteBuilder.h"
 
@@ -15,15 +14,10 @@ int buildRouteCommand(const Arguments& args)
                   << "Usage : ferovia [-C DOSSIER] build\n";
         return 2;
     }
-    PrintedCaptions captions(std::cout);
-    try {
+    return runReportingErrors(WithQt::no, [] {
+        PrintedCaptions captions(std::cout);
         BuildRoute(captions);
-    } catch (const UserError& e) {
-        std::cout << std::flush;
-        std::cerr << "ferovia : " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 }  // namespace ferovia

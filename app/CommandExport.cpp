@@ -5,7 +5,6 @@
 
 #include "app/CommandLine.h"
 #include "app/ProgramFolder.h"
-#include "base/Errors.h"
 #include "base/PrintedCaptions.h"
 #include "record/WorkbookExport.h"
 
@@ -37,17 +36,12 @@ int exportCommand(const Arguments& args)
         return 2;
     }
 
-    PrintedCaptions captions(std::cout);
-    try {
+    return runReportingErrors(WithQt::no, [&] {
+        PrintedCaptions captions(std::cout);
         request.workbookNumber = exportNumberFromText(*workbook, "Option --workbook");
         request.sheetIndex = exportNumberFromText(*sheet, "Option --sheet");
         exportDraftRoute(request, captions, programFolder());
-    } catch (const UserError& e) {
-        std::cout << std::flush;
-        std::cerr << "ferovia : " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 }  // namespace ferovia

@@ -5,7 +5,6 @@
 //   ferovia [-C DIR] lenz-accessory --port N ACCESSORY POSITION
 //   ferovia [-C DIR] board-output ACCESSORY POSITION
 // The station port is opened at the first byte sent and closed at the end.
-#include <QCoreApplication>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -101,27 +100,21 @@ Parsed parse(const Usage& usage, const Arguments& args)
 template <typename Send>
 int runSender(const Usage& usage, const Arguments& args, Send send)
 {
-    int argc = 1;
-    char name[] = "ferovia";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
+    Parsed parsed;
     try {
-        Parsed parsed = parse(usage, args);
+        parsed = parse(usage, args);
+    } catch (const UsageError& e) {
+        std::cerr << "ferovia " << usage.command << " : " << e.what() << "\n"
+                  << "Usage : ferovia [-C DOSSIER] " << usage.command << " " << usage.operands << "\n";
+        return 2;
+    }
+    return runReportingErrors(WithQt::yes, [&] {
         QtEventPump pump;
         PrintedCaptions captions(std::cout);
         PortOpenedOnWrite port([](int n) { return QtSerialStationPort::open(n); }, parsed.port);
         StationLink link{port, pump, pump, captions};
         send(link, parsed);
-    } catch (const UsageError& e) {
-        std::cerr << "ferovia " << usage.command << " : " << e.what() << "\n"
-                  << "Usage : ferovia [-C DOSSIER] " << usage.command << " " << usage.operands << "\n";
-        return 2;
-    } catch (const UserError& e) {
-        std::cout << std::flush;
-        std::cerr << "ferovia : " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 }  // namespace

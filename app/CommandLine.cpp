@@ -1,8 +1,12 @@
 #include "app/CommandLine.h"
 
+#include <QCoreApplication>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+
+#include "base/Errors.h"
 
 namespace ferovia {
 
@@ -32,29 +36,62 @@ const std::vector<CommandEntry>& commands()
     static const std::vector<CommandEntry> table = {
         {"--help", "--help         affiche cette aide", printHelp},
         {"--version", "--version      affiche la version", printVersion},
-        {"run", "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
-                "l'itinéraire en cours", runItineraryCommand},
-        {"record", "record [--port N]   enregistre un trajet conduit depuis la manette dans temp.txt (port de "
-                   "portcomb.txt, ou N, alors gardé) ; ESC ou Ctrl+C l'arrête", recordRouteCommand},
+        {"run",
+         "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
+         "l'itinéraire en cours",
+         runItineraryCommand},
+        {"record",
+         "record [--port N]   enregistre un trajet conduit depuis la manette dans temp.txt (port de "
+         "portcomb.txt, ou N, alors gardé) ; ESC ou Ctrl+C l'arrête",
+         recordRouteCommand},
         {"build", "build          crée les étapes du trajet (trajettemp1.txt) depuis l'enregistrement temp.txt",
          buildRouteCommand},
-        {"export", "export --workbook N --sheet N [--loop] [--append]   transfère trajettemp1.txt dans le classeur "
-                   "« trajet N.xls » du dossier du programme (LibreOffice Calc)", exportCommand},
-        {"station-sim", "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
-                        "(voir station-sim --help)", stationSimCommand},
+        {"export",
+         "export --workbook N --sheet N [--loop] [--append]   transfère trajettemp1.txt dans le classeur "
+         "« trajet N.xls » du dossier du programme (LibreOffice Calc)",
+         exportCommand},
+        {"station-sim",
+         "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
+         "(voir station-sim --help)",
+         stationSimCommand},
         {"ports", "ports          liste les ports COM1 à COM16 et dit lesquels peuvent s'ouvrir", runPortsCommand},
-        {"sprog-loco", "sprog-loco --port N ADRESSE SENS VITESSE [F0 … F8]   lignes SPROG d'une locomotive (sens 1 "
-                       "avant, 2 arrière)", sprogLocoCommand},
-        {"sprog-accessory", "sprog-accessory --port N ACCESSOIRE POSITION   commute un accessoire comme le veut "
-                            "config.txt (SPROG, carte VM110)", sprogAccessoryCommand},
-        {"lenz-loco", "lenz-loco --port N ADRESSE SENS VITESSE [F0 … F8]   messages Lenz d'une locomotive (sens 1 "
-                      "avant, 0 arrière)", lenzLocoCommand},
+        {"sprog-loco",
+         "sprog-loco --port N ADRESSE SENS VITESSE [F0 … F8]   lignes SPROG d'une locomotive (sens 1 "
+         "avant, 2 arrière)",
+         sprogLocoCommand},
+        {"sprog-accessory",
+         "sprog-accessory --port N ACCESSOIRE POSITION   commute un accessoire comme le veut "
+         "config.txt (SPROG, carte VM110)",
+         sprogAccessoryCommand},
+        {"lenz-loco",
+         "lenz-loco --port N ADRESSE SENS VITESSE [F0 … F8]   messages Lenz d'une locomotive (sens 1 "
+         "avant, 0 arrière)",
+         lenzLocoCommand},
         {"lenz-accessory", "lenz-accessory --port N ACCESSOIRE POSITION   impulsion Lenz sur un accessoire",
          lenzAccessoryCommand},
-        {"board-output", "board-output ACCESSOIRE POSITION   allume (1) ou éteint (0) la sortie 1 à 8 de la carte "
-                         "VM110", boardOutputCommand},
+        {"board-output",
+         "board-output ACCESSOIRE POSITION   allume (1) ou éteint (0) la sortie 1 à 8 de la carte "
+         "VM110",
+         boardOutputCommand},
     };
     return table;
+}
+
+int runReportingErrors(WithQt qt, const std::function<void()>& work)
+{
+    static int argc = 1;
+    static char name[] = "ferovia";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (qt == WithQt::yes) app = std::make_unique<QCoreApplication>(argc, argv);
+    try {
+        work();
+    } catch (const UserError& e) {
+        std::cout << std::flush;
+        std::cerr << "ferovia : " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 int runCommandLine(int argc, char** argv)
@@ -68,8 +105,8 @@ int runCommandLine(int argc, char** argv)
         std::error_code ec;
         std::filesystem::current_path(argv[i + 1], ec);
         if (ec) {
-            std::cerr << "ferovia : impossible d'aller dans le dossier « " << argv[i + 1] << " » ("
-                      << ec.message() << ").\n";
+            std::cerr << "ferovia : impossible d'aller dans le dossier « " << argv[i + 1] << " » (" << ec.message()
+                      << ").\n";
             return 2;
         }
         i += 2;

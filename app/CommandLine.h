@@ -1,6 +1,7 @@
 #pragma once
 // The headless commands of `ferovia <command> ...`. Each returns the exit
 // status; errors are printed in French on standard error.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@ using Arguments = std::vector<std::string>;
 
 struct CommandEntry {
     const char* name;
-    const char* usage;     // one line for --help
+    const char* usage;                  // one line for --help
     int (*run)(const Arguments& args);  // args after the command name
 };
 
@@ -26,6 +27,13 @@ int sprogAccessoryCommand(const Arguments& args);
 int lenzLocoCommand(const Arguments& args);
 int lenzAccessoryCommand(const Arguments& args);
 int boardOutputCommand(const Arguments& args);
+
+// Runs a command's work: a UserError it throws is printed on standard error
+// ("ferovia : ..."), after what the work printed on standard output, and gives
+// exit status 1; otherwise 0. With WithQt::yes a QCoreApplication exists
+// meanwhile, for the serial ports and the event loop.
+enum class WithQt { no, yes };
+int runReportingErrors(WithQt qt, const std::function<void()>& work);
 
 // Every command, in the order --help lists them.
 const std::vector<CommandEntry>& commands();

@@ -1,5 +1,4 @@
 // ferovia [-C DIR] record [--port N]: the handset recording without a window.
-#include <QCoreApplication>
 #include <iostream>
 #include <optional>
 
@@ -27,11 +26,7 @@ int recordRouteCommand(const Arguments& args)
         }
     }
 
-    int argc = 1;
-    char name[] = "ferovia";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    try {
+    return runReportingErrors(WithQt::yes, [&] {
         int16_t port = 0;
         if (portText) {
             // Kept as "Valider" of the recording window keeps it.
@@ -51,12 +46,7 @@ int recordRouteCommand(const Arguments& args)
         RecordingEnvironment env{pump, pump, captions, escape,
                                  [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); }};
         HandsetRecord(port, env);
-    } catch (const UserError& e) {
-        std::cout << std::flush;
-        std::cerr << "ferovia : " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 }  // namespace ferovia

@@ -1,5 +1,4 @@
 // ferovia [-C DIR] run [--port N] [--trace]: the itinerary run without a window.
-#include <QCoreApplication>
 #include <iostream>
 
 #include "app/CommandLine.h"
@@ -50,11 +49,7 @@ int runItineraryCommand(const Arguments& args)
         }
     }
 
-    int argc = 1;
-    char name[] = "ferovia";
-    char* argv[] = {name, nullptr};
-    QCoreApplication app(argc, argv);
-    try {
+    return runReportingErrors(WithQt::yes, [&] {
         std::optional<int16_t> port = portText ? portNumberFromText(*portText) : readStationPortNumber();
         if (!port) {
             throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
@@ -73,12 +68,7 @@ int runItineraryCommand(const Arguments& args)
                                return std::make_unique<TracingStationPort>(std::move(serial), pump, std::cout);
                            }};
         ItineraryRun(*port, env);
-    } catch (const UserError& e) {
-        std::cout << std::flush;
-        std::cerr << "ferovia : " << e.what() << '\n';
-        return 1;
-    }
-    return 0;
+    });
 }
 
 }  // namespace ferovia
