@@ -7,7 +7,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/Form1.h"
 #include "app/Form3.h"

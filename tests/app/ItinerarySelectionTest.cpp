@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/Form1.h"
 #include "app/ItinerarySelection.h"

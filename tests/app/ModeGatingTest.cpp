@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <QUrl>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/Form1.h"
 #include "app/Form3.h"

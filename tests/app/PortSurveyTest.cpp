@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/CommandLine.h"
 #include "app/Form7.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/Form1.h"
 #include "app/Settings.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"

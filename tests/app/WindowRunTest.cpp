@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "AppTestSupport.h"
+#include "WindowTestSupport.h"
 #include "TestSupport.h"
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/Settings.h"
@@ -26,52 +27,6 @@
 
 namespace ferovia::test {
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "record_window_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app_; }
-
-private:
-    QApplication* app_ = nullptr;
-};
-[[maybe_unused]] ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-template <class T>
-T* control(QWidget& window, const char* name)
-{
-    T* found = window.findChild<T*>(QString::fromUtf8(name));
-    EXPECT_NE(found, nullptr) << "no control " << name;
-    return found;
-}
-
-QString captionOf(QWidget* w)
-{
-    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
-    if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
-    return {};
-}
-
-// The texts of the message boxes the window opened; the boxes are closed.
-QStringList takeMessages(QWidget& window)
-{
-    QCoreApplication::processEvents();
-    QStringList texts;
-    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
-        texts << box->text();
-        delete box;
-    }
-    return texts;
-}
 
 // Lends the fixture's fake port to a recording.
 class LentPort : public StationPort {
@@ -410,11 +365,7 @@ TEST(Form2Layout, Screenshot)
     Form2 form(f.services);
     form.show();
     QCoreApplication::processEvents();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "ferovia-screenshots";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / "Form2.png";
-    EXPECT_TRUE(form.grab().save(QString::fromStdString(file.string()))) << file;
-    EXPECT_GT(std::filesystem::file_size(file), 0u);
+    EXPECT_GT(std::filesystem::file_size(screenshot(form, "Form2")), 0u);
 }
 
 }  // namespace

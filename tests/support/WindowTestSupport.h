@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the window tests: a QApplication on the offscreen platform for
-// the whole program, controls found by name, the messages a window showed,
+// Helpers for the window tests: one QApplication on the offscreen platform for
+// the whole test program (linking these helpers brings it), controls found by name, the messages a window showed,
 // screenshots for review, and environment variables set for one test.
 #include <gtest/gtest.h>
 #include <QString>
@@ -22,7 +22,8 @@ T* control(QWidget& window, const char* name)
     return found;
 }
 
-// The text a control shows: a label's caption, a button's or a field's text.
+// The text a control shows: a label's caption, a button's or a field's text,
+// a frame's title.
 QString captionOf(QWidget* w);
 
 // The texts of the message boxes that window opened, oldest first; the boxes
