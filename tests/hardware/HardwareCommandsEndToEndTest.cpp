@@ -2,12 +2,6 @@
 // others in a child process, writing to `ferovia station-sim` over a
 // pseudo-terminal; what the station decodes is read from its log. Real time is
 // only waited on, with generous limits.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -27,112 +22,12 @@ namespace {
 
 constexpr auto kPatience = 15s;
 
-// `ferovia ARGS...` with the COM link folder under configHome; standard
-// output is read as lines while it runs.
-class Ferovia {
-public:
-    Ferovia(const fs::path& configHome, std::vector<std::string> args)
-    {
-        int out[2], err[2];
-        EXPECT_EQ(::pipe(out), 0);
-        EXPECT_EQ(::pipe(err), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int devNull = ::open("/dev/null", O_RDONLY);
-            ::dup2(devNull, 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            for (int fd : {out[0], out[1], err[0], err[1], devNull}) ::close(fd);
-            ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-            args.insert(args.begin(), FEROVIA_BINARY);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(FEROVIA_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        ::close(err[1]);
-        output_ = out[0];
-        errors_ = err[0];
-        ::fcntl(output_, F_SETFL, O_NONBLOCK);
-        ::fcntl(errors_, F_SETFL, O_NONBLOCK);
-    }
-    ~Ferovia()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(output_);
-        ::close(errors_);
-    }
-
-    // The first line from here on that holds the text.
-    std::optional<std::string> waitForLine(const std::string& text)
-    {
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (;;) {
-            for (; checked_ < lines_.size(); ++checked_) {
-                if (lines_[checked_].find(text) != std::string::npos) return lines_[checked_++];
-            }
-            if (std::chrono::steady_clock::now() > deadline || !read(100)) {
-                if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-            }
-        }
-    }
-
-    std::optional<int> waitForExit()
-    {
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!status_ && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else {
-                read(20);
-            }
-        }
-        while (read(0)) {
-        }
-        return status_;
-    }
-
-    void signal(int number) { ::kill(pid_, number); }
-    const std::vector<std::string>& lines() const { return lines_; }
-    const std::string& errors() const { return errorText_; }
-
-private:
-    bool read(int timeoutMs)
-    {
-        pollfd p[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
-        if (::poll(p, 2, timeoutMs) <= 0) return false;
-        char buffer[4096];
-        ssize_t n;
-        bool got = false;
-        while ((n = ::read(errors_, buffer, sizeof buffer)) > 0) {
-            errorText_.append(buffer, n);
-            got = true;
-        }
-        while ((n = ::read(output_, buffer, sizeof buffer)) > 0) {
-            partial_.append(buffer, n);
-            got = true;
-        }
-        size_t end;
-        while ((end = partial_.find('\n')) != std::string::npos) {
-            lines_.push_back(partial_.substr(0, end));
-            partial_.erase(0, end + 1);
-        }
-        return got;
-    }
-
-    pid_t pid_ = -1;
-    int output_ = -1, errors_ = -1;
-    std::optional<int> status_;
-    std::vector<std::string> lines_;
-    size_t checked_ = 0;
-    std::string partial_, errorText_;
-};
+// `ferovia ARGS...` with the COM link folder and the output files in folder.
+test::ChildProcess start(const fs::path& folder, std::vector<std::string> args, const std::string& name)
+{
+    args.insert(args.begin(), FEROVIA_BINARY);
+    return test::ChildProcess(args, {{"XDG_CONFIG_HOME", folder.string()}}, folder, name);
+}
 
 // The decoded lines of the station's log, without their times, in order.
 std::vector<std::string> decoded(const std::vector<std::string>& log)
@@ -152,32 +47,28 @@ std::vector<std::string> decoded(const std::vector<std::string>& log)
 
 class HardwareCommandLine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        sim_.emplace(dir.path(), std::vector<std::string>{"station-sim", "--com", "7"});
-        ASSERT_TRUE(sim_->waitForLine("Station simulée sur COM7"));
-    }
+    void SetUp() override { ASSERT_TRUE(sim_.waitForLine("Station simulée sur COM7", kPatience)); }
 
     // Runs the sender to its end; its exit status.
     int send(std::vector<std::string> args)
     {
         args.insert(args.begin(), {std::string("-C"), dir.path().string()});
-        Ferovia sender(dir.path(), args);
-        std::optional<int> status = sender.waitForExit();
+        test::ChildProcess sender = start(dir.path(), args, "sender");
+        std::optional<int> status = sender.waitFor(kPatience);
         senderErrors = sender.errors();
-        senderOutput = sender.lines();
+        senderOutput = sender.outputLines();
         return status.value_or(-1);
     }
 
     // What the station decoded, once the port was closed again.
     std::vector<std::string> stationSaw()
     {
-        EXPECT_TRUE(sim_->waitForLine("port fermé par le programme"));
-        return decoded(sim_->lines());
+        EXPECT_TRUE(sim_.waitForLine("port fermé par le programme", kPatience));
+        return decoded(sim_.outputLines());
     }
 
     test::TempWorkingDir dir;
-    std::optional<Ferovia> sim_;
+    test::ChildProcess sim_ = start(dir.path(), {"station-sim", "--com", "7"}, "station");
     std::string senderErrors;
     std::vector<std::string> senderOutput;
 };
@@ -220,7 +111,7 @@ TEST_F(HardwareCommandLine, SprogAccessoryGoesWhereConfigTxtSays)
     EXPECT_EQ(send({"sprog-accessory", "--port", "7", "17", "1"}), 1);
     EXPECT_NE(senderErrors.find("accessoires 1 à 16"), std::string::npos) << senderErrors;
     int opened = 0;
-    for (const std::string& line : sim_->lines()) opened += line.find("port ouvert") != std::string::npos;
+    for (const std::string& line : sim_.outputLines()) opened += line.find("port ouvert") != std::string::npos;
     EXPECT_EQ(opened, 1);
 }
 
@@ -257,11 +148,11 @@ TEST(BoardOutputCommandLine, WithoutABoardSaysSoInFrench)
         if (vendor >> id && id == "10cf") GTEST_SKIP() << "une carte Velleman est branchée";
     }
     test::TempWorkingDir dir;
-    Ferovia board(dir.path(), {"-C", dir.path().string(), "board-output", "4", "1"});
-    EXPECT_EQ(board.waitForExit(), 1);
+    test::ChildProcess board = start(dir.path(), {"-C", dir.path().string(), "board-output", "4", "1"}, "board");
+    EXPECT_EQ(board.waitFor(kPatience), 1);
     EXPECT_NE(board.errors().find("Aucune carte VM110 n'est branchée"), std::string::npos) << board.errors();
 
-    Ferovia outside(dir.path(), {"-C", dir.path().string(), "board-output", "9", "1"});
-    EXPECT_EQ(outside.waitForExit(), 1);
+    test::ChildProcess outside = start(dir.path(), {"-C", dir.path().string(), "board-output", "9", "1"}, "outside");
+    EXPECT_EQ(outside.waitFor(kPatience), 1);
     EXPECT_NE(outside.errors().find("sorties 1 à 8"), std::string::npos) << outside.errors();
 }

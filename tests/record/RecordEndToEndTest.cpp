@@ -6,7 +6,6 @@
 #include <signal.h>
 
 #include <sstream>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
@@ -41,16 +40,6 @@ std::string masked(std::vector<std::string> fields, std::size_t index)
     return line;
 }
 
-bool waitForOutput(const ChildProcess& program, const std::string& text, std::chrono::seconds patience)
-{
-    const auto end = std::chrono::steady_clock::now() + patience;
-    while (program.output().find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST(RecordEndToEnd, AHandsetSessionBecomesRouteSteps)
@@ -72,7 +61,7 @@ TEST(RecordEndToEnd, AHandsetSessionBecomesRouteSteps)
     ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM8", 10s)) << station.errors();
 
     ChildProcess record({FEROVIA_BINARY, "-C", "layout", "record", "--port", "8"}, env, dir.path(), "record");
-    const bool allCame = waitForOutput(record, "Label4: 212", 60s);
+    const bool allCame = record.waitForLine("Label4: 212", 60s).has_value();
     record.writeInput("\x1b");
     std::optional<int> recorded = record.waitFor(30s);
     station.signal(SIGINT);

@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,143 +13,21 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using ferovia::test::ChildProcess;
 
 namespace {
 
 constexpr auto kPatience = 15s;
-
-class StationSimProcess {
-public:
-    StationSimProcess(const fs::path& configHome, std::vector<std::string> args)
-    {
-        int in[2], out[2], err[2];
-        EXPECT_EQ(::pipe(in), 0);
-        EXPECT_EQ(::pipe(out), 0);
-        EXPECT_EQ(::pipe(err), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::dup2(err[1], 2);
-            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-            ::setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
-            args.insert(args.begin(), {FEROVIA_BINARY, "station-sim"});
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(FEROVIA_BINARY, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        input_ = in[1];
-        output_ = out[0];
-        errors_ = err[0];
-        ::fcntl(output_, F_SETFL, O_NONBLOCK);
-    }
-
-    ~StationSimProcess()
-    {
-        if (pid_ > 0 && !status_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {input_, output_, errors_}) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
-
-    void type(const std::string& text) { ASSERT_EQ(::write(input_, text.data(), text.size()), (ssize_t)text.size()); }
-    void closeInput()
-    {
-        ::close(input_);
-        input_ = -1;
-    }
-    void signal(int number) { ::kill(pid_, number); }
-
-    // Waits for a line of the log that holds the text; returns it.
-    std::optional<std::string> waitForLine(const std::string& text)
-    {
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        for (;;) {
-            for (; checked_ < lines_.size(); ++checked_) {
-                if (lines_[checked_].find(text) != std::string::npos) return lines_[checked_++];
-            }
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !readOutput(static_cast<int>(left.count()))) return std::nullopt;
-        }
-    }
-
-    // Waits for the end; the exit status, or nullopt if it does not end.
-    std::optional<int> waitForExit()
-    {
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!status_ && std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else {
-                readOutput(20);
-            }
-        }
-        while (readOutput(0)) {
-        }
-        return status_;
-    }
-
-    // Everything the child wrote on its standard error (after it ended).
-    std::string errors() const
-    {
-        std::string text;
-        char buffer[512];
-        ssize_t n;
-        while ((n = ::read(errors_, buffer, sizeof buffer)) > 0) text.append(buffer, n);
-        return text;
-    }
-
-    const std::vector<std::string>& lines() const { return lines_; }
-
-private:
-    // Reads what the log holds within timeoutMs; false when nothing came.
-    bool readOutput(int timeoutMs)
-    {
-        pollfd p{output_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) return false;
-        char buffer[4096];
-        ssize_t n = ::read(output_, buffer, sizeof buffer);
-        if (n <= 0) {
-            if (n == 0) ::usleep(20000);  // closed: the child is ending
-            return false;
-        }
-        partial_.append(buffer, n);
-        size_t end;
-        while ((end = partial_.find('\n')) != std::string::npos) {
-            lines_.push_back(partial_.substr(0, end));
-            partial_.erase(0, end + 1);
-        }
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int input_ = -1, output_ = -1, errors_ = -1;
-    std::optional<int> status_;
-    std::vector<std::string> lines_;
-    size_t checked_ = 0;
-    std::string partial_;
-};
 
 // Opens the link as the program opens a station port: raw, 9600 baud.
 int openSerial(const fs::path& link)
@@ -205,6 +82,13 @@ bool present(const fs::path& path)
 
 class StationSim : public ::testing::Test {
 protected:
+    // `ferovia station-sim ARGS...` with its link folder and its output files here.
+    ChildProcess start(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {FEROVIA_BINARY, "station-sim"});
+        return ChildProcess(args, {{"XDG_CONFIG_HOME", dir.path().string()}}, dir.path(), "sim");
+    }
+
     ferovia::test::TempWorkingDir dir;
     fs::path link = dir.path() / "ferovia" / "ports" / "COM7";
 };
@@ -217,41 +101,41 @@ TEST_F(StationSim, LogsAndDecodesTrafficAndAnswersFromScriptAndKeyboard)
               "at 0 send 9                        # nobody holds the port yet: lost\n"
               "after open wait 0.1 send 250\n"
               "after 5,1,112 wait 0.2 send 211    # the train reaches detector 1\n");
-    StationSimProcess sim(dir.path(), {"--com", "7", "--script", (dir.path() / "script.txt").string()});
-    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string()));
+    ChildProcess sim = start({"--com", "7", "--script", (dir.path() / "script.txt").string()});
+    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string(), kPatience));
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::read_symlink(link).string().starts_with("/dev/pts/"));
-    ASSERT_TRUE(sim.waitForLine("non envoyé, aucun programme n'a ouvert le port : 9 (ligne 1 du script)"));
+    ASSERT_TRUE(sim.waitForLine("non envoyé, aucun programme n'a ouvert le port : 9 (ligne 1 du script)", kPatience));
 
     int port = openSerial(link);
     ASSERT_GE(port, 0) << std::strerror(errno);
     EXPECT_EQ(readBytes(port, 1), std::vector<uint8_t>{250});
-    EXPECT_TRUE(sim.waitForLine("envoyé : 250 (ligne 2 du script)"));
+    EXPECT_TRUE(sim.waitForLine("envoyé : 250 (ligne 2 du script)", kPatience));
 
     const std::vector<uint8_t> sent = {5, 1,   112,  0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8,
                                        5, 167, 0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD9, 130};
     writeBytes(port, sent);
-    EXPECT_TRUE(sim.waitForLine("commande vitesse : adresse 5, sens 1, vitesse 12"));
-    EXPECT_TRUE(sim.waitForLine("requête d'accessoire : accessoire 6, position 1, activation, contrôle OK"));
-    EXPECT_TRUE(sim.waitForLine("groupe de fonctions 1 : adresse 5, F0=1 F1=1 F2=0 F3=0 F4=0"));
-    EXPECT_TRUE(sim.waitForLine("contrôle FAUX (reçu 0xD9, attendu 0xD8)"));
-    EXPECT_TRUE(sim.waitForLine("octet sans commande : 130"));
-    EXPECT_EQ(receivedValues(sim.lines()), std::vector<int>(sent.begin(), sent.end()));
+    EXPECT_TRUE(sim.waitForLine("commande vitesse : adresse 5, sens 1, vitesse 12", kPatience));
+    EXPECT_TRUE(sim.waitForLine("requête d'accessoire : accessoire 6, position 1, activation, contrôle OK", kPatience));
+    EXPECT_TRUE(sim.waitForLine("groupe de fonctions 1 : adresse 5, F0=1 F1=1 F2=0 F3=0 F4=0", kPatience));
+    EXPECT_TRUE(sim.waitForLine("contrôle FAUX (reçu 0xD9, attendu 0xD8)", kPatience));
+    EXPECT_TRUE(sim.waitForLine("octet sans commande : 130", kPatience));
+    EXPECT_EQ(receivedValues(sim.outputLines()), std::vector<int>(sent.begin(), sent.end()));
     EXPECT_EQ(readBytes(port, 1), std::vector<uint8_t>{211});
-    EXPECT_TRUE(sim.waitForLine("envoyé : 211 (ligne 3 du script)"));
+    EXPECT_TRUE(sim.waitForLine("envoyé : 211 (ligne 3 du script)", kPatience));
 
     // Typed codes go out; a line that is no code is refused; the end of the
     // input does not end the station, and the rule fires again.
-    sim.type("abc\n230, 231\n");
+    ASSERT_TRUE(sim.writeInput("abc\n230, 231\n"));
     sim.closeInput();
     EXPECT_EQ(readBytes(port, 2), (std::vector<uint8_t>{230, 231}));
     writeBytes(port, {5, 1, 112});
     EXPECT_EQ(readBytes(port, 1), std::vector<uint8_t>{211});
 
     sim.signal(SIGINT);
-    EXPECT_EQ(sim.waitForExit(), 0);
+    EXPECT_EQ(sim.waitFor(kPatience), 0);
     EXPECT_FALSE(present(link));
-    EXPECT_TRUE(sim.waitForLine("fin de la simulation (arrêt demandé)"));
+    EXPECT_TRUE(sim.waitForLine("fin de la simulation (arrêt demandé)", kPatience));
     EXPECT_NE(sim.errors().find("ligne ignorée « abc »"), std::string::npos);
     ::close(port);
 }
@@ -259,11 +143,11 @@ TEST_F(StationSim, LogsAndDecodesTrafficAndAnswersFromScriptAndKeyboard)
 TEST_F(StationSim, AScriptExitEndsItAndRemovesTheLink)
 {
     dir.write("script.txt", "at 0.3 exit\n");
-    StationSimProcess sim(dir.path(), {"--com", "7", "--script", "script.txt"});
+    ChildProcess sim = start({"--com", "7", "--script", "script.txt"});
     sim.closeInput();
-    EXPECT_EQ(sim.waitForExit(), 0);
-    EXPECT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string()));
-    EXPECT_TRUE(sim.waitForLine("fin de la simulation (ligne 1 du script)"));
+    EXPECT_EQ(sim.waitFor(kPatience), 0);
+    EXPECT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string(), kPatience));
+    EXPECT_TRUE(sim.waitForLine("fin de la simulation (ligne 1 du script)", kPatience));
     EXPECT_FALSE(present(link));
     EXPECT_TRUE(fs::is_directory(link.parent_path()));
 }
@@ -288,8 +172,8 @@ TEST_F(StationSim, ReplacesOnlyItsOwnLeftoverLink)
     for (const Case& c : refused) {
         c.make();
         fs::path before = fs::is_symlink(link) ? fs::read_symlink(link) : fs::path();
-        StationSimProcess sim(dir.path(), {"--com", "7"});
-        EXPECT_EQ(sim.waitForExit(), 1) << c.what;
+        ChildProcess sim = start({"--com", "7"});
+        EXPECT_EQ(sim.waitFor(kPatience), 1) << c.what;
         EXPECT_NE(sim.errors().find(c.message), std::string::npos) << c.what;
         ASSERT_TRUE(present(link)) << c.what;
         EXPECT_EQ(fs::is_symlink(link) ? fs::read_symlink(link) : fs::path(), before) << c.what;
@@ -300,21 +184,21 @@ TEST_F(StationSim, ReplacesOnlyItsOwnLeftoverLink)
 
     // A link to a pseudo-terminal that is gone is what a killed station leaves: replaced.
     fs::create_symlink("/dev/pts/987654", link);
-    StationSimProcess sim(dir.path(), {"--com", "7"});
-    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7"));
+    ChildProcess sim = start({"--com", "7"});
+    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7", kPatience));
     fs::path device = fs::read_symlink(link);
     EXPECT_NE(device, "/dev/pts/987654");
     EXPECT_TRUE(fs::exists(device));
     sim.signal(SIGTERM);
-    EXPECT_EQ(sim.waitForExit(), 0);
+    EXPECT_EQ(sim.waitFor(kPatience), 0);
     EXPECT_FALSE(present(link));
 }
 
 TEST_F(StationSim, AFaultyScriptIsNamedAndNoLinkIsMade)
 {
     dir.write("script.txt", "at 1 send 211\nat 2 send 300\n");
-    StationSimProcess sim(dir.path(), {"--com", "7", "--script", "script.txt"});
-    EXPECT_EQ(sim.waitForExit(), 1);
+    ChildProcess sim = start({"--com", "7", "--script", "script.txt"});
+    EXPECT_EQ(sim.waitFor(kPatience), 1);
     EXPECT_NE(sim.errors().find("Script « script.txt », ligne 2 : « 300 » n'est pas un code de 0 à 255."),
               std::string::npos);
     EXPECT_FALSE(present(link));
