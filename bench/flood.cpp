@@ -22,6 +22,8 @@ int main(int argc, char** argv)
     std::mt19937 random(42);
     std::uniform_int_distribution<int> byte(0, 255);
     long rssStart = station.residentKb();
+    double cpuStart = station.cpuSeconds();
+    std::size_t offered = 0;
     long rssMax = rssStart;
     std::size_t flooded = 0;
     int reports = 0, moved = 0;
@@ -34,6 +36,7 @@ int main(int argc, char** argv)
             for (auto& b : chunk) {
                 do b = static_cast<unsigned char>(byte(random)); while (b >= 210 && b <= 249);
             }
+            offered += sizeof chunk;
             flooded += station.send(chunk, sizeof chunk);
             station.receive(now() + 0.1);
         }
@@ -48,9 +51,11 @@ int main(int argc, char** argv)
         rssMax = std::max(rssMax, station.residentKb());
     }
     long rssEnd = station.residentKb();
+    double cpu = station.cpuSeconds() - cpuStart;
     int status = station.escapeAndWait();
-    std::printf("flooded %zu bytes in %.0f s; lone reports that moved the train: %d of %d\n", flooded, seconds, moved,
-                reports);
+    std::printf("flooded %zu of %zu bytes offered in %.0f s; lone reports that moved the train: %d of %d\n", flooded,
+                offered, seconds, moved, reports);
+    std::printf("processor: %.2f s, %.1f %% of one core\n", cpu, 100 * cpu / seconds);
     std::printf("resident memory: %ld kB at the start, %ld kB at the end, %ld kB at most\n", rssStart, rssEnd, rssMax);
     std::printf("ferovia run exit status: %d\n", status);
     return 0;

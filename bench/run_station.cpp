@@ -28,6 +28,14 @@ int main(int argc, char** argv)
     double idleElapsed = now() - idleStart;
     double cpuIdle = station.cpuSeconds() - cpuBefore;
 
+    // Slot 1 repeats its speed every 31 s on a detector wait: let a repeat
+    // that is under way end before the cycles start.
+    for (std::size_t seen = station.received.size();;) {
+        station.receive(now() + 1.5);
+        if (station.received.size() == seen) break;
+        seen = station.received.size();
+    }
+
     // Report cycles: 211 ends the wait on detector 1, 212 the wait on detector 2.
     std::vector<double> latencies;
     std::vector<double> gapErrors;
@@ -40,6 +48,12 @@ int main(int argc, char** argv)
         station.receive(sent + 5, 3);  // the next step's speed command
         if (got.size() < before + 3) {
             std::fprintf(stderr, "no command after report %d\n", report);
+            break;
+        }
+        int expectedSpeed = report == 211 ? 109 : 105;
+        if (got[before].value != 3 || got[before + 1].value != 1 || got[before + 2].value != expectedSpeed) {
+            std::fprintf(stderr, "cycle %d: unexpected bytes %d %d %d\n", i, got[before].value, got[before + 1].value,
+                         got[before + 2].value);
             break;
         }
         latencies.push_back(got[before].time - sent);
