@@ -75,11 +75,10 @@ TEST(TrainPass, Slot1RepeatsItsAccessoryRequestWhileTheStepLasts)
     ASSERT_EQ(f.run(), "");
     auto requests = commandsOf(f.commands(), Command::Accessory, 2);
     ASSERT_GT(requests.size(), 50u);  // every pass during step 2's two seconds
+    // Only while step 2 lasts: step 3 has the same accessory, so none during it.
     double first = requests.front().time, last = requests.back().time;
     EXPECT_LE(last - first, 2.1);
     for (const Command& c : requests) EXPECT_EQ(c.value, 1);
-    // Step 3 has the same accessory as step 2: no request during it.
-    auto label5 = f.captionHistory("Label5");
     EXPECT_EQ(f.captions["Label21"], "2");
     EXPECT_EQ(f.captions["Label64"], "1");
 }
