@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to every data-file reader. A reader may refuse its
+// Feeds arbitrary bytes to every data-file reader, and to the route builder. A reader may refuse its
 // input with a UserError; anything else (a crash, another exception, a
 // sanitizer report, a result outside the tables) is a fault.
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "base/Errors.h"
 #include "base/TextRecord.h"
+#include "record/RouteBuilder.h"
 #include "run/RouteFiles.h"
 
 using namespace ferovia;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) return 0;
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
-        switch (data[0] % 5) {
+        switch (data[0] % 6) {
         case 0: {
             auto entries = parseSelectionList(text, "f1.txt");
             if (entries.empty() || entries.size() > kMaxSelectionEntries) std::abort();
@@ -37,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 3: {
             TextRecordReader in(text, "x.txt");
             while (!in.atEnd()) in.readInt32();
+            break;
+        }
+        case 5: {
+            // The recording log turned into route steps: whatever it builds
+            // must read back as records of 16 fields.
+            std::string route = draftRouteFromLog(text);
+            TextRecordReader back(route, "trajettemp1.txt");
+            std::size_t fields = 0;
+            while (!back.atEnd()) back.readInt32(), ++fields;
+            if (fields == 0 || fields % 16 != 0) std::abort();
             break;
         }
         default: {
