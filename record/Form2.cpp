@@ -55,12 +55,13 @@ protected:
     }
 };
 
-struct Button {
+// A control of the design: its name, caption or initial text, and place in twips.
+struct Control {
     const char* name;
     const char* caption;
     int left, top, width, height;
 };
-const Button kButtons[] = {
+const Control kButtons[] = {
     {"Command5", "Plan du réseau", 120, 120, 1695, 375},
     {"Command7", "Enregistrement avec smartphone Bluetooth", 120, 1080, 1695, 855},
     {"Command4", "Valider", 7560, 120, 1095, 375},
@@ -69,24 +70,14 @@ const Button kButtons[] = {
     {"Command3", "Transférer dans FEROVIA", 10680, 4440, 1695, 615},
 };
 
-struct Field {
-    const char* name;
-    const char* text;
-    int left, top, width, height;
-};
-const Field kFields[] = {
+const Control kFields[] = {
     {"Text1", "9", 6360, 120, 855, 375},
     {"Text7", "20", 11640, 720, 615, 375},
     {"Text8", "1", 11640, 1440, 615, 375},
 };
 
 // Labels; a width of 0 takes the width of the caption.
-struct Label {
-    const char* name;
-    const char* caption;
-    int left, top, width, height;
-};
-const Label kLabels[] = {
+const Control kLabels[] = {
     {"Label2", "port COM ARDUINO", 4200, 120, 0, 0},
     {"Label8", "Transfert du trajet dans FEROVIA", 9120, 120, 3015, 375},
     {"Label9", "numéro de l'itinéraire", 9480, 840, 0, 0},
@@ -231,13 +222,13 @@ void Form2::buildControls()
         if (k == 0) off->setEnabled(false);
     }
 
-    for (const Button& b : kButtons) {
+    for (const Control& b : kButtons) {
         auto* button = new WrappingButton(utf8(b.caption), this);
         button->setObjectName(utf8(b.name));
         button->setGeometry(twips(b.left, b.top, b.width, b.height));
     }
-    for (const Field& f : kFields) {
-        auto* field = new QLineEdit(utf8(f.text), this);
+    for (const Control& f : kFields) {
+        auto* field = new QLineEdit(utf8(f.caption), this);
         field->setObjectName(utf8(f.name));
         field->setGeometry(twips(f.left, f.top, f.width, f.height));
     }
@@ -252,7 +243,7 @@ void Form2::buildControls()
         }
         return l;
     };
-    for (const Label& l : kLabels) label(l.name, l.caption, l.left, l.top, l.width, l.height);
+    for (const Control& l : kLabels) label(l.name, l.caption, l.left, l.top, l.width, l.height);
     findChild<QLabel*>(QStringLiteral("Label4"))->setWordWrap(true);
     findChild<QLabel*>(QStringLiteral("Label4"))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (const LiveRow& r : kLiveRows) {
