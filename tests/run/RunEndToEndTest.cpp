@@ -16,20 +16,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Received {
-    double time;
-    int value;
-};
-
-std::vector<Received> receivedBytes(const std::string& log)
+std::vector<int> receivedBytes(const std::string& log)
 {
-    static const std::regex line(R"(^\s*([0-9]+\.[0-9]+) reçu : ([0-9]+)\s*$)");
-    std::vector<Received> bytes;
+    static const std::regex line(R"(^\s*[0-9]+\.[0-9]+ reçu : ([0-9]+)\s*$)");
+    std::vector<int> bytes;
     std::istringstream in(log);
     std::string text;
     std::smatch m;
     while (std::getline(in, text)) {
-        if (std::regex_match(text, m, line)) bytes.push_back({std::stod(m[1]), std::stoi(m[2])});
+        if (std::regex_match(text, m, line)) bytes.push_back(std::stoi(m[1]));
     }
     return bytes;
 }
@@ -68,9 +63,7 @@ TEST(RunEndToEnd, TwoTrainsDetectorWaitsAndATurnoutOverASerialLine)
     station.waitFor(10s);
     ASSERT_EQ(status, 0) << run.errors();
 
-    std::vector<Received> got = receivedBytes(station.output());
-    std::vector<int> values;
-    for (const Received& r : got) values.push_back(r.value);
+    std::vector<int> values = receivedBytes(station.output());
     const std::vector<int> expected = {
         3, 1, 108, 3, 166, 3, 190,                 // train 3: speed 8 forward, F0 on, F5-F8 off
         5, 0, 106, 5, 150, 5, 190,                 // train 5: speed 6 backward, functions off
@@ -82,18 +75,10 @@ TEST(RunEndToEnd, TwoTrainsDetectorWaitsAndATurnoutOverASerialLine)
     };
     EXPECT_EQ(values, expected) << station.output();
 
-    // The bytes of each one-byte command are written 0.5 s apart; the frame
-    // goes out in one write. A byte may reach the station a little after it
-    // was written, so its gap to the next may look a few ms short.
-    const std::vector<std::pair<std::size_t, std::size_t>> commands = {
-        {0, 3}, {3, 5}, {5, 7}, {7, 10}, {10, 12}, {12, 14}, {20, 23}, {23, 26}, {26, 29}, {29, 32}};
-    ASSERT_EQ(got.size(), expected.size());
-    for (auto [first, end] : commands) {
-        for (std::size_t i = first + 1; i < end; ++i) {
-            EXPECT_GE(got[i].time - got[i - 1].time, 0.495) << "byte " << i;
-        }
-    }
-    EXPECT_LT(got[19].time - got[14].time, 0.1);  // the frame, whole
+    // The 0.5 s gaps between the bytes of a command and the frame going out
+    // in one write are checked on the virtual clock by the station tests: how
+    // late a byte reaches the far end of a pseudo-terminal depends on the
+    // machine's load, so this test checks only what crossed the line.
 
     std::string captions = run.output();
     EXPECT_NE(captions.find("Label4: itinéraire N° 1\n"), std::string::npos);
