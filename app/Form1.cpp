@@ -344,23 +344,27 @@ void Form1::message(const QString& text)
     showUserMessage(this, text);
 }
 
-void Form1::validateStationPort()
+// Runs work; a UserError is shown to the user and answers false.
+template <class Work>
+bool Form1::attempt(Work&& work)
 {
     try {
-        writeStationPortNumber(portNumberFromText(text1_->text().toStdString()));
+        work();
+        return true;
     } catch (const UserError& e) {
         message(QString::fromUtf8(e.what()));
+        return false;
     }
+}
+
+void Form1::validateStationPort()
+{
+    attempt([&] { writeStationPortNumber(portNumberFromText(text1_->text().toStdString())); });
 }
 
 void Form1::chooseStation(StationKind kind)
 {
-    try {
-        chooseStationKind(kind);
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { chooseStationKind(kind); })) return;
     for (const StationEntry& e : kStationEntries) {
         if (e.kind != kind) continue;
         const bool hasPort = e.portCaption != nullptr;
@@ -373,12 +377,7 @@ void Form1::chooseStation(StationKind kind)
 
 void Form1::chooseFeedback(FeedbackKind kind)
 {
-    try {
-        chooseFeedbackKind(kind);
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { chooseFeedbackKind(kind); })) return;
     for (const FeedbackEntry& e : kFeedbackEntries) {
         if (e.kind != kind) continue;
         const bool hasPort = e.portCaption != nullptr;
@@ -393,11 +392,10 @@ void Form1::chooseFeedback(FeedbackKind kind)
 void Form1::editItineraries()
 {
     std::vector<std::string> names;
-    try {
-        names = readItineraryCatalog();
-        startNewSelection();
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
+    if (!attempt([&] {
+            names = readItineraryCatalog();
+            startNewSelection();
+        })) {
         return;
     }
     list2_->clear();
@@ -412,34 +410,20 @@ void Form1::editItineraries()
 void Form1::chooseItinerary(int row)
 {
     if (row < 0) return;
-    try {
-        appendToSelection(static_cast<int16_t>(row + 1));
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { appendToSelection(static_cast<int16_t>(row + 1)); })) return;
     list2_->show();
     list2_->addItem(list1_->item(row)->text());
 }
 
 void Form1::saveItineraries()
 {
-    try {
-        saveSelection();
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-    }
+    attempt([] { saveSelection(); });
 }
 
 void Form1::showSavedItineraries()
 {
     std::vector<int16_t> numbers;
-    try {
-        numbers = readSavedSelection();
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { numbers = readSavedSelection(); })) return;
     list2_->clear();
     for (int16_t n : numbers) list2_->addItem(QString::number(n));
     list2_->show();
@@ -448,12 +432,7 @@ void Form1::showSavedItineraries()
 void Form1::runItineraries()
 {
     int16_t port = 0;
-    try {
-        port = portNumberFromText(text1_->text().toStdString());
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { port = portNumberFromText(text1_->text().toStdString()); })) return;
     if (!runHandler_) {
         message(QStringLiteral("L'exécution des itinéraires n'est pas disponible dans ce programme."));
         return;
@@ -481,12 +460,7 @@ void Form1::showRecordingWindow()
 void Form1::modeTco()
 {
     InterfaceSettings settings;
-    try {
-        settings = ReadInterfaceSettings();
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { settings = ReadInterfaceSettings(); })) return;
     if (settings.StationKind != StationKind::SPROG) return;
     hideForMode();
     // The recording window, wherever it was opened from.
@@ -499,12 +473,7 @@ void Form1::modeTco()
 void Form1::modeSmartphoneRecording()
 {
     InterfaceSettings settings;
-    try {
-        settings = ReadInterfaceSettings();
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { settings = ReadInterfaceSettings(); })) return;
     StationKind k = settings.StationKind;
     if (k != StationKind::LENZ_LI101F && k != StationKind::LENZ_LAN_USB) return;
     hideForMode();
@@ -515,12 +484,7 @@ void Form1::modeSmartphoneRecording()
 void Form1::modeHandsetRecording()
 {
     InterfaceSettings settings;
-    try {
-        settings = ReadInterfaceSettings();
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return;
-    }
+    if (!attempt([&] { settings = ReadInterfaceSettings(); })) return;
     StationKind k = settings.StationKind;
     if (k == StationKind::SPROG) {
         QWidget* form2 = recordingWindowOpener_ ? recordingWindowOpener_() : nullptr;

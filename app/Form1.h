@@ -81,6 +81,8 @@ private:
     void showWindow(QWidget* window);
     void openManual();
     void message(const QString& text);
+    template <class Work>
+    bool attempt(Work&& work);
 
     std::function<void(int16_t)> runHandler_;
     std::function<QWidget*()> recordingWindowOpener_;
