@@ -9,11 +9,6 @@ namespace ferovia {
 
 namespace {
 
-constexpr uint8_t kLocoHeader = 0xE4;
-constexpr uint8_t kSpeedMessage = 0x12;
-constexpr uint8_t kGroup1Message = 0x20;
-constexpr uint8_t kGroup2Message = 0x21;
-
 uint8_t addressByte(int address)
 {
     if (address < 0 || address > kLenzLastAddress) {
@@ -45,19 +40,19 @@ std::vector<uint8_t> lenzSpeedFrame(int address, int direction, int speed)
                         " hors des limites de l'interface Lenz (0 à 127) : rien n'est envoyé.");
     }
     int speedByte = direction == 1 ? speed + 128 : direction == 0 ? speed : 0;
-    return XpressNetFrame(kLocoHeader, {kSpeedMessage, 0x00, a, static_cast<uint8_t>(speedByte)});
+    return XpressNetFrame(kLenzLocoHeader, {kLenzSpeedMessage, 0x00, a, static_cast<uint8_t>(speedByte)});
 }
 
 std::vector<uint8_t> lenzFunctionGroup1Frame(int address, const FunctionStates& f)
 {
     int value = bit(f, 0, 16) + bit(f, 1, 1) + bit(f, 2, 2) + bit(f, 3, 4) + bit(f, 4, 8);
-    return XpressNetFrame(kLocoHeader, {kGroup1Message, 0x00, addressByte(address), static_cast<uint8_t>(value)});
+    return XpressNetFrame(kLenzLocoHeader, {kLenzGroup1Message, 0x00, addressByte(address), static_cast<uint8_t>(value)});
 }
 
 std::vector<uint8_t> lenzFunctionGroup2Frame(int address, const FunctionStates& f)
 {
     int value = bit(f, 5, 1) + bit(f, 6, 2) + bit(f, 7, 4) + bit(f, 8, 8);
-    return XpressNetFrame(kLocoHeader, {kGroup2Message, 0x00, addressByte(address), static_cast<uint8_t>(value)});
+    return XpressNetFrame(kLenzLocoHeader, {kLenzGroup2Message, 0x00, addressByte(address), static_cast<uint8_t>(value)});
 }
 
 void SendAccessoryPulse(StationLink& link, int accessory, int position)

@@ -13,6 +13,11 @@ namespace ferovia {
 constexpr double kLenzMessageGap = 0.5;
 constexpr int kLenzLastAddress = 255;
 constexpr int kLenzLastSpeed = 127;
+// The locomotive frames: header, then the message byte.
+constexpr uint8_t kLenzLocoHeader = 0xE4;
+constexpr uint8_t kLenzSpeedMessage = 0x12;
+constexpr uint8_t kLenzGroup1Message = 0x20;
+constexpr uint8_t kLenzGroup2Message = 0x21;
 
 // E4 12 00 address speedByte: the speed byte is speed + 128 in direction 1,
 // speed in direction 0, and 0 in any other direction. Throws UserError for an

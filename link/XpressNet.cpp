@@ -8,7 +8,7 @@ namespace ferovia {
 
 std::vector<uint8_t> XpressNetFrame(uint8_t header, std::initializer_list<uint8_t> data)
 {
-    std::vector<uint8_t> frame{0xFF, 0xFE, header};
+    std::vector<uint8_t> frame{kXpressNetFirst, kXpressNetSecond, header};
     uint8_t check = header;
     for (uint8_t byte : data) {
         frame.push_back(byte);
@@ -29,7 +29,7 @@ std::vector<uint8_t> accessoryRequestFrame(int accessory, int position, bool act
     if (second < 0 || second > 255) {
         throw UserError("Position d'accessoire " + std::to_string(position) + " impossible à envoyer.");
     }
-    return XpressNetFrame(0x52, {static_cast<uint8_t>(group), static_cast<uint8_t>(second)});
+    return XpressNetFrame(kAccessoryRequestHeader, {static_cast<uint8_t>(group), static_cast<uint8_t>(second)});
 }
 
 void SendAccessoryRequest(StationLink& link, int accessory, int position)

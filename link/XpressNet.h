@@ -11,6 +11,9 @@
 namespace ferovia {
 
 constexpr int kMaxAccessoryNumber = 1024;
+constexpr uint8_t kXpressNetFirst = 0xFF;
+constexpr uint8_t kXpressNetSecond = 0xFE;
+constexpr uint8_t kAccessoryRequestHeader = 0x52;
 
 std::vector<uint8_t> XpressNetFrame(uint8_t header, std::initializer_list<uint8_t> data);
 

@@ -4,16 +4,12 @@
 #include <optional>
 
 #include "link/ArduinoStation.h"
+#include "link/Lenz.h"
+#include "link/XpressNet.h"
 
 namespace ferovia {
 
 namespace {
-
-constexpr uint8_t kFrameFirst = 0xFF;
-constexpr uint8_t kFrameSecond = 0xFE;
-constexpr uint8_t kAccessoryHeader = 0x52;
-
-constexpr uint8_t kLenzLocoHeader = 0xE4;
 
 // The longest SPROG line taken (the system's longest is 15 bytes, "O C3 E8 80
 // AB" and CR LF), so that garbage never holds more than a frame would.
@@ -255,8 +251,8 @@ std::vector<StationCommand> StationTrafficDecoder::feed(uint8_t byte)
         return out;
     }
 
-    if (pending_[0] == kFrameFirst) {
-        if (pending_.size() == 1 && byte != kFrameSecond) {
+    if (pending_[0] == kXpressNetFirst) {
+        if (pending_.size() == 1 && byte != kXpressNetSecond) {
             finish(commandOf(StationCommand::Kind::Incomplete), out);
             start(byte, out);
             return out;
@@ -300,7 +296,7 @@ std::vector<StationCommand> StationTrafficDecoder::feed(uint8_t byte)
 
 void StationTrafficDecoder::start(uint8_t byte, std::vector<StationCommand>& out)
 {
-    if (byte == kFrameFirst || isAddress(byte)) {
+    if (byte == kXpressNetFirst || isAddress(byte)) {
         pending_.push_back(byte);
         return;
     }
@@ -325,7 +321,7 @@ void StationTrafficDecoder::finishFrame(std::vector<StationCommand>& out)
     command.checkOk = check == pending_.back();
 
     // Accessory request: group, then 1000 C P1 P0 position.
-    if (pending_[2] == kAccessoryHeader && pending_.size() == 6 && (pending_[4] & 0xF0) == 0x80) {
+    if (pending_[2] == kAccessoryRequestHeader && pending_.size() == 6 && (pending_[4] & 0xF0) == 0x80) {
         command.kind = StationCommand::Kind::AccessoryRequest;
         int pair = (pending_[4] >> 1) & 0x03;
         command.accessory = 4 * pending_[3] + pair + 1;
@@ -336,14 +332,14 @@ void StationTrafficDecoder::finishFrame(std::vector<StationCommand>& out)
     if (pending_[2] == kLenzLocoHeader && pending_.size() == 8) {
         uint8_t value = pending_[6];
         command.address = 256 * pending_[4] + pending_[5];
-        if (pending_[3] == 0x12) {
+        if (pending_[3] == kLenzSpeedMessage) {
             command.kind = StationCommand::Kind::LenzSpeed;
             command.direction = value >> 7;
             command.speed = value & 0x7F;
-        } else if (pending_[3] == 0x20 && value <= 0x1F) {
+        } else if (pending_[3] == kLenzGroup1Message && value <= 0x1F) {
             command.kind = StationCommand::Kind::LenzFunctionGroup1;
             command.groupValue = value;
-        } else if (pending_[3] == 0x21 && value <= 0x0F) {
+        } else if (pending_[3] == kLenzGroup2Message && value <= 0x0F) {
             command.kind = StationCommand::Kind::LenzFunctionGroup2;
             command.groupValue = value;
         }
