@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Errors.h"
+#include "base/Version.h"
 
 namespace ferovia {
 
@@ -14,7 +15,7 @@ namespace {
 
 int printVersion(const Arguments&)
 {
-    std::cout << "ferovia 1.0\n";
+    std::cout << "ferovia " FEROVIA_VERSION "\n";
     return 0;
 }
 

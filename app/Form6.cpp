@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/Twips.h"
+#include "base/Version.h"
 
 namespace ferovia {
 
@@ -18,7 +19,7 @@ Form6::Form6(QWidget* parent) : QWidget(parent, Qt::Window)
     };
     // No person or address is published with FEROVIA: the lines say so.
     const Line lines[] = {
-        {"Label1", "FEROVIA V1", 1440, 240},
+        {"Label1", "FEROVIA V" FEROVIA_VERSION_MAJOR, 1440, 240},
         {"Label2", "Auteur: les développeurs de FEROVIA", 1080, 720},
         {"Label3", "e-mail: aucune adresse publiée", 960, 1200},
         {"Label4", "site web: aucun (Aide > Manuel)", 960, 1680},
