@@ -17,6 +17,9 @@
 #include "base/Errors.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
+#include "link/Lenz.h"
+#include "link/Sprog.h"
+#include "link/XpressNet.h"
 
 namespace ferovia {
 
@@ -93,7 +96,7 @@ void HandsetCommandsWindow::buildControls()
 {
     auto* loco = new QGroupBox(QStringLiteral("Locomotive"), this);
     auto* locoForm = new QFormLayout;
-    locoForm->addRow(QStringLiteral("Adresse"), spinBox("LocoAddress", 0, 16383, 3));
+    locoForm->addRow(QStringLiteral("Adresse"), spinBox("LocoAddress", 0, kDccLastAddress, 3));
     auto* forward = new QRadioButton(QStringLiteral("Marche avant"));
     forward->setObjectName(QStringLiteral("LocoForward"));
     forward->setChecked(true);
@@ -103,7 +106,7 @@ void HandsetCommandsWindow::buildControls()
     direction->addWidget(forward);
     direction->addWidget(backward);
     locoForm->addRow(QStringLiteral("Sens"), direction);
-    locoForm->addRow(QStringLiteral("Vitesse"), spinBox("LocoSpeed", 0, 127, 0));
+    locoForm->addRow(QStringLiteral("Vitesse"), spinBox("LocoSpeed", 0, kLenzLastSpeed, 0));
     auto* functions = new QHBoxLayout;
     for (int n = 0; n <= 8; ++n) {
         auto* f = new QCheckBox(QStringLiteral("F%1").arg(n));
@@ -118,7 +121,7 @@ void HandsetCommandsWindow::buildControls()
 
     auto* accessory = new QGroupBox(QStringLiteral("Accessoire"), this);
     auto* accessoryForm = new QFormLayout;
-    accessoryForm->addRow(QStringLiteral("Numéro"), spinBox("AccessoryNumber", 0, 1024, 1));
+    accessoryForm->addRow(QStringLiteral("Numéro"), spinBox("AccessoryNumber", 0, kMaxAccessoryNumber, 1));
     accessoryForm->addRow(QStringLiteral("Position"), spinBox("AccessoryPosition", 0, 1, 1));
     auto* accessoryButton = new QPushButton(QStringLiteral("Commuter l'accessoire"));
     accessoryButton->setObjectName(QStringLiteral("SendAccessory"));

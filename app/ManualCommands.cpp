@@ -10,9 +10,6 @@ namespace ferovia {
 
 namespace {
 
-constexpr int kArduinoLastAddress = 99;
-constexpr int kArduinoLastSpeed = 19;
-
 // Counts the board calls that went through.
 class CountedBoard : public k8055d {
 public:
@@ -51,20 +48,19 @@ private:
 
 void sendArduinoLoco(StationLink& link, const LocoOrder& order)
 {
-    if (order.address < 1 || order.address > kArduinoLastAddress) {
-        throw UserError("La centrale Arduino prend les adresses de locomotive 1 à 99 : l'adresse " +
-                        std::to_string(order.address) + " n'est pas envoyée.");
-    }
-    if (order.speed < 0 || order.speed > kArduinoLastSpeed) {
-        throw UserError("La centrale Arduino prend les vitesses 0 à 19 : la vitesse " + std::to_string(order.speed) +
+    if (!isArduinoAddress(order.address)) {
+        throw UserError("La centrale Arduino prend les adresses de locomotive " + std::to_string(kArduinoFirstAddress) +
+                        " à " + std::to_string(kArduinoLastAddress) + " : l'adresse " + std::to_string(order.address) +
                         " n'est pas envoyée.");
     }
-    const FunctionStates& f = order.functions;
-    auto on = [&](int n) { return functionOn(f, n) ? 1 : 0; };
+    if (order.speed < 0 || order.speed > kArduinoLastSpeed) {
+        throw UserError("La centrale Arduino prend les vitesses 0 à " + std::to_string(kArduinoLastSpeed) +
+                        " : la vitesse " + std::to_string(order.speed) + " n'est pas envoyée.");
+    }
     // One after the other, as a train step sends them.
     SendSpeed(link, order.address, order.forward ? 1 : 0, order.speed);
-    SendFunctionGroup1(link, order.address, functionGroup1Value(on(0), on(1), on(2), on(3), on(4)));
-    SendFunctionGroup2(link, order.address, functionGroup2Value(on(5), on(6), on(7), on(8)));
+    SendFunctionGroup1(link, order.address, functionGroup1Value(order.functions));
+    SendFunctionGroup2(link, order.address, functionGroup2Value(order.functions));
 }
 
 }  // namespace
@@ -126,8 +122,8 @@ void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int a
     if (isLenzStation(stationKind)) {
         SendAccessoryPulse(link, accessory, position);
         if (accessory <= 0) {
-            throw UserError("L'interface Lenz prend les accessoires 1 à 1024 : l'accessoire " +
-                            std::to_string(accessory) + " n'est pas envoyé.");
+            throw UserError("L'interface Lenz prend les accessoires 1 à " + std::to_string(kMaxAccessoryNumber) +
+                            " : l'accessoire " + std::to_string(accessory) + " n'est pas envoyé.");
         }
     } else if (stationKind == kSprogStation) {
         switchAccessoryFromSettings(link, board, accessory, position);
@@ -138,9 +134,9 @@ void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int a
         SwitchAccessory(link, countedBoard, readAccessoryRouting, accessory, position);
         if (countedBoard.calls > 0) return;
         if (accessory < 1 || accessory > kMaxAccessoryNumber || (position != 0 && position != 1)) {
-            throw UserError("La centrale Arduino prend les accessoires 1 à 1024 en position 0 ou 1 : l'accessoire " +
-                            std::to_string(accessory) + " (position " + std::to_string(position) +
-                            ") n'est pas envoyé.");
+            throw UserError("La centrale Arduino prend les accessoires 1 à " + std::to_string(kMaxAccessoryNumber) +
+                            " en position 0 ou 1 : l'accessoire " + std::to_string(accessory) + " (position " +
+                            std::to_string(position) + ") n'est pas envoyé.");
         }
         SendAccessoryRequest(link, accessory, position);
     }

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "StationHarness.h"
+#include "link/ArduinoStation.h"
 
 using namespace bench;
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv)
         while (now() < burstEnd) {
             unsigned char chunk[96];
             for (auto& b : chunk) {
-                do b = static_cast<unsigned char>(byte(random)); while (b >= 210 && b <= 249);
+                do b = static_cast<unsigned char>(byte(random));
+                while (ferovia::isDetectorReport(b));
             }
             offered += sizeof chunk;
             flooded += station.send(chunk, sizeof chunk);
@@ -42,7 +44,9 @@ int main(int argc, char** argv)
         }
         // A lone report after a quiet moment: the next step's speed command must follow.
         station.receive(now() + 0.1);
-        unsigned char report = reports % 2 == 0 ? 211 : 212;
+        // Detector 1, then detector 2, occupied: each ends the wait of one step.
+        unsigned char report = ferovia::detectorReportCode(
+            1, reports % 2 == 0 ? std::array<int16_t, 4>{1, 0, 0, 0} : std::array<int16_t, 4>{0, 1, 0, 0});
         std::size_t before = station.received.size();
         station.send(&report, 1);
         ++reports;

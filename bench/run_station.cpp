@@ -5,6 +5,7 @@
 //
 // Usage: bench_run_station [idle seconds, default 60] [report cycles, default 100]
 #include "StationHarness.h"
+#include "link/ArduinoStation.h"
 
 using namespace bench;
 
@@ -36,12 +37,14 @@ int main(int argc, char** argv)
         seen = station.received.size();
     }
 
-    // Report cycles: 211 ends the wait on detector 1, 212 the wait on detector 2.
+    // Report cycles: detector 1 occupied ends the wait on detector 1, detector 2 the wait on detector 2.
+    const unsigned char detector1 = ferovia::detectorReportCode(1, {1, 0, 0, 0});
+    const unsigned char detector2 = ferovia::detectorReportCode(1, {0, 1, 0, 0});
     std::vector<double> latencies;
     std::vector<double> gapErrors;
     auto& got = station.received;
     for (int i = 0; i < cycles; ++i) {
-        unsigned char report = i % 2 == 0 ? 211 : 212;
+        unsigned char report = i % 2 == 0 ? detector1 : detector2;
         std::size_t before = got.size();
         double sent = now();
         if (station.send(&report, 1) != 1) break;
@@ -50,8 +53,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "no command after report %d\n", report);
             break;
         }
-        int expectedSpeed = report == 211 ? 109 : 105;
-        if (got[before].value != 3 || got[before + 1].value != 1 || got[before + 2].value != expectedSpeed) {
+        const std::vector<uint8_t> expected = ferovia::speedCommandBytes(3, 1, report == detector1 ? 9 : 5);
+        if (got[before].value != expected[0] || got[before + 1].value != expected[1] ||
+            got[before + 2].value != expected[2]) {
             std::fprintf(stderr, "cycle %d: unexpected bytes %d %d %d\n", i, got[before].value, got[before + 1].value,
                          got[before + 2].value);
             break;
@@ -69,9 +73,10 @@ int main(int argc, char** argv)
     std::printf("processor while waiting on a detector: %.3f s over %.1f s = %.2f %% of one core\n", cpuIdle,
                 idleElapsed, 100.0 * cpuIdle / idleElapsed);
     if (!latencies.empty()) {
-        std::printf("report -> first byte of the next command (%zu reports): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
-                    latencies.size(), 1000 * percentile(latencies, 0.5), 1000 * percentile(latencies, 0.99),
-                    1000 * *std::max_element(latencies.begin(), latencies.end()));
+        std::printf(
+            "report -> first byte of the next command (%zu reports): median %.2f ms, p99 %.2f ms, max %.2f ms\n",
+            latencies.size(), 1000 * percentile(latencies, 0.5), 1000 * percentile(latencies, 0.99),
+            1000 * *std::max_element(latencies.begin(), latencies.end()));
         std::printf("0.5 s gaps (%zu): |gap - 0.5 s| median %.2f ms, p99 %.2f ms, max %.2f ms\n", gapErrors.size(),
                     1000 * percentile(gapErrors, 0.5), 1000 * percentile(gapErrors, 0.99),
                     1000 * *std::max_element(gapErrors.begin(), gapErrors.end()));

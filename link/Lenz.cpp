@@ -3,7 +3,6 @@
 #include <string>
 
 #include "base/Errors.h"
-#include "link/XpressNet.h"
 
 namespace ferovia {
 
@@ -18,10 +17,10 @@ uint8_t addressByte(int address)
     return static_cast<uint8_t>(address);
 }
 
-int bit(const FunctionStates& f, int function, int weight)
-{
-    return functionOn(f, function) ? weight : 0;
-}
+constexpr uint8_t kSpeedBits = 0x7F;
+constexpr uint8_t kHighAddressByte = 0x00;
+// The message byte, the two address bytes and the value.
+constexpr std::size_t kLocoDataBytes = 4;
 
 // Lets pending events run, then waits the gap with events running.
 void gap(StationLink& link)
@@ -39,20 +38,44 @@ std::vector<uint8_t> lenzSpeedFrame(int address, int direction, int speed)
         throw UserError("Vitesse " + std::to_string(speed) +
                         " hors des limites de l'interface Lenz (0 à 127) : rien n'est envoyé.");
     }
-    int speedByte = direction == 1 ? speed + 128 : direction == 0 ? speed : 0;
-    return XpressNetFrame(kLenzLocoHeader, {kLenzSpeedMessage, 0x00, a, static_cast<uint8_t>(speedByte)});
+    int speedByte = direction == 1 ? speed + kLenzForwardBit : direction == 0 ? speed : 0;
+    return XpressNetFrame(kLenzLocoHeader, {kLenzSpeedMessage, kHighAddressByte, a, static_cast<uint8_t>(speedByte)});
 }
 
 std::vector<uint8_t> lenzFunctionGroup1Frame(int address, const FunctionStates& f)
 {
-    int value = bit(f, 0, 16) + bit(f, 1, 1) + bit(f, 2, 2) + bit(f, 3, 4) + bit(f, 4, 8);
-    return XpressNetFrame(kLenzLocoHeader, {kLenzGroup1Message, 0x00, addressByte(address), static_cast<uint8_t>(value)});
+    return XpressNetFrame(kLenzLocoHeader, {kLenzGroup1Message, kHighAddressByte, addressByte(address),
+                                            static_cast<uint8_t>(functionGroup1Value(f))});
 }
 
 std::vector<uint8_t> lenzFunctionGroup2Frame(int address, const FunctionStates& f)
 {
-    int value = bit(f, 5, 1) + bit(f, 6, 2) + bit(f, 7, 4) + bit(f, 8, 8);
-    return XpressNetFrame(kLenzLocoHeader, {kLenzGroup2Message, 0x00, addressByte(address), static_cast<uint8_t>(value)});
+    return XpressNetFrame(kLenzLocoHeader, {kLenzGroup2Message, kHighAddressByte, addressByte(address),
+                                            static_cast<uint8_t>(functionGroup2Value(f))});
+}
+
+std::optional<LenzLocoMessage> lenzLocoMessageOf(const XpressNetMessage& message)
+{
+    using Kind = LenzLocoMessage::Kind;
+    if (message.header != kLenzLocoHeader || message.data.size() != kLocoDataBytes) return std::nullopt;
+    const uint8_t kind = message.data[0];
+    const uint8_t value = message.data[3];
+    LenzLocoMessage m;
+    m.address = 256 * message.data[1] + message.data[2];
+    if (kind == kLenzSpeedMessage) {
+        m.kind = Kind::Speed;
+        m.direction = (value & kLenzForwardBit) != 0 ? 1 : 0;
+        m.speed = value & kSpeedBits;
+    } else if (kind == kLenzGroup1Message && value <= kLastGroup1Value) {
+        m.kind = Kind::FunctionGroup1;
+        m.groupValue = value;
+    } else if (kind == kLenzGroup2Message && value <= kLastGroup2Value) {
+        m.kind = Kind::FunctionGroup2;
+        m.groupValue = value;
+    } else {
+        return std::nullopt;
+    }
+    return m;
 }
 
 void SendAccessoryPulse(StationLink& link, int accessory, int position)

@@ -1,12 +1,16 @@
 #pragma once
 // Messages for a Lenz interface (LI101F, LAN/USB) on the recording window's
 // second port: an accessory pulse, and a locomotive's speed, direction and
-// two function groups, each as an XpressNet frame. Nothing is read back.
+// two function groups, each as an XpressNet frame. Nothing is read back from
+// the interface; the locomotive messages are read back here for whoever
+// watches the line.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "link/LocoFunctions.h"
 #include "link/StationLink.h"
+#include "link/XpressNet.h"
 
 namespace ferovia {
 
@@ -18,6 +22,8 @@ constexpr uint8_t kLenzLocoHeader = 0xE4;
 constexpr uint8_t kLenzSpeedMessage = 0x12;
 constexpr uint8_t kLenzGroup1Message = 0x20;
 constexpr uint8_t kLenzGroup2Message = 0x21;
+// The speed byte: the speed in the low seven bits, direction 1 in the high bit.
+constexpr uint8_t kLenzForwardBit = 0x80;
 
 // E4 12 00 address speedByte: the speed byte is speed + 128 in direction 1,
 // speed in direction 0, and 0 in any other direction. Throws UserError for an
@@ -27,6 +33,22 @@ std::vector<uint8_t> lenzSpeedFrame(int address, int direction, int speed);
 // address (F5 to F8 in bits 0 to 3).
 std::vector<uint8_t> lenzFunctionGroup1Frame(int address, const FunctionStates& functions);
 std::vector<uint8_t> lenzFunctionGroup2Frame(int address, const FunctionStates& functions);
+
+// A locomotive message read back. The address is read from both address
+// bytes (the builders send the high one as 0).
+struct LenzLocoMessage {
+    enum class Kind { Speed, FunctionGroup1, FunctionGroup2 };
+    Kind kind = Kind::Speed;
+    int address = 0;
+    int direction = 0;   // speed messages: 1 when the high bit is set, else 0
+    int speed = 0;       // speed messages: 0 to 127
+    int groupValue = 0;  // function groups: 0 to 31, or 0 to 15
+    bool operator==(const LenzLocoMessage&) const = default;
+};
+
+// nullopt for any other message, and for a function byte with bits set
+// above its group's functions.
+std::optional<LenzLocoMessage> lenzLocoMessageOf(const XpressNetMessage& message);
 
 // Shows the number and position in Label38 and Label39, lets events run;
 // from accessory 1 on, writes the activate request, waits 0.5 s with events

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/Errors.h"
@@ -110,28 +111,36 @@ struct RecorderState {
     int lastGroup2Sum = 0;
 };
 
-// The handset's codes; detector reports are taken by the record checks.
-void decodeHandsetCode(RecorderState& s, int c)
+// The handset's codes change the state; detector reports are taken by the
+// record checks.
+void applyHandsetCode(RecorderState& s, int c)
 {
-    if (c == 0 || c == 1) {
-        s.Direction = static_cast<int16_t>(c);
-    } else if (c >= 3 && c <= 99) {
-        if (!s.addressLatched) {
-            s.Address = static_cast<int16_t>(c);
-            s.addressLatched = true;
-        }
-    } else if (c >= 100 && c <= 119) {
-        s.Speed = static_cast<int16_t>(c - 100);
-    } else if (c >= 131 && c <= 138) {
-        s.AccessoryNumber = static_cast<int16_t>(c - 130);
-        s.AccessoryPosition = 1;
-    } else if (c >= 141 && c <= 148) {
-        s.AccessoryNumber = static_cast<int16_t>(c - 140);
-        s.AccessoryPosition = 0;
-    } else if (c >= 150 && c <= 167) {
-        s.F[(c - 150) / 2] = c % 2 == 0 ? 1 : 0;
-    } else if (c >= 181 && c <= 184) {
-        s.Selector = static_cast<int16_t>(c - 130);
+    const std::optional<HandsetCode> code = decodeHandsetCode(c);
+    if (!code) return;
+    const auto value = static_cast<int16_t>(code->value);
+    switch (code->kind) {
+        case HandsetCode::Kind::Direction:
+            s.Direction = value;
+            break;
+        case HandsetCode::Kind::Address:
+            if (!s.addressLatched) {
+                s.Address = value;
+                s.addressLatched = true;
+            }
+            break;
+        case HandsetCode::Kind::Speed:
+            s.Speed = value;
+            break;
+        case HandsetCode::Kind::Accessory:
+            s.AccessoryNumber = value;
+            s.AccessoryPosition = static_cast<int16_t>(code->state);
+            break;
+        case HandsetCode::Kind::Function:
+            s.F[code->value] = static_cast<int16_t>(code->state);
+            break;
+        case HandsetCode::Kind::Selector:
+            s.Selector = value;
+            break;
     }
 }
 
@@ -246,7 +255,7 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
             env.captions.setCaption("Label4", std::to_string(code));
             env.pump.yield();
             const auto time = static_cast<int32_t>(std::floor(env.clock.timeOfDay()));
-            decodeHandsetCode(state, code);
+            applyHandsetCode(state, code);
             recordChecks(state, code, time, log, env);
         }
         if (env.escape.pressedSinceLastQuery()) break;

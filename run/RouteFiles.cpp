@@ -4,12 +4,17 @@
 
 #include "base/Errors.h"
 #include "base/TextRecord.h"
+#include "link/ArduinoStation.h"
+#include "link/XpressNet.h"
 
 namespace ferovia {
 
 namespace {
 
-std::string quoted(const std::string& fileName) { return "« " + fileName + " »"; }
+std::string quoted(const std::string& fileName)
+{
+    return "« " + fileName + " »";
+}
 
 void refuseEmpty(const TextRecordReader& in)
 {
@@ -38,23 +43,25 @@ void checkStep(const std::string& fileName, int stepNumber, const RouteStep& s)
     };
     byte("adresse", s.Address, s.Address);
     byte("sens", s.Direction, s.Direction);
-    byte("vitesse", s.Speed, 100 + s.Speed);
-    int group1 = 16 * s.F[0] + s.F[1] + 2 * s.F[2] + 4 * s.F[3] + 8 * s.F[4];
-    int group2 = s.F[5] + 2 * s.F[6] + 4 * s.F[7] + 8 * s.F[8];
-    byte("fonctions F0 à F4", group1, 150 + group1);
-    byte("fonctions F5 à F8", group2, 190 + group2);
+    byte("vitesse", s.Speed, speedCode(s.Speed));
+    int group1 = functionGroup1Value(s.F[0], s.F[1], s.F[2], s.F[3], s.F[4]);
+    int group2 = functionGroup2Value(s.F[5], s.F[6], s.F[7], s.F[8]);
+    byte("fonctions F0 à F4", group1, group1Code(group1));
+    byte("fonctions F5 à F8", group2, group2Code(group2));
 
     int code = s.DurationCode;
     if (code > kLastDetectorCode && code != kExportedLoopCode) {
         refuse("durée", "le code " + std::to_string(code) +
                             " n'est ni une durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur (101 à 110).");
     }
-    if (s.AccessoryNumber > 1024) {
-        refuse("numéro d'accessoire", std::to_string(s.AccessoryNumber) + " dépasse 1024.");
+    if (s.AccessoryNumber > kMaxAccessoryNumber) {
+        refuse("numéro d'accessoire",
+               std::to_string(s.AccessoryNumber) + " dépasse " + std::to_string(kMaxAccessoryNumber) + ".");
     }
     if (s.AccessoryNumber > 0) {
-        int pair = (s.AccessoryNumber - 1) % 4;
-        byte("position d'accessoire", s.AccessoryPosition, 0x88 + 2 * pair + s.AccessoryPosition);
+        // The run sends the activate request.
+        byte("position d'accessoire", s.AccessoryPosition,
+             accessoryRequestSecondByte(s.AccessoryNumber, s.AccessoryPosition, true));
     }
 }
 
@@ -112,8 +119,8 @@ RouteFile parseRouteFile(std::string_view text, const std::string& fileName)
     while (!in.atEnd()) {
         ++count;
         if (count > kMaxRouteSteps) {
-            throw UserError("Le fichier " + quoted(fileName) + " contient plus de " +
-                            std::to_string(kMaxRouteSteps) + " séquences : il est refusé.");
+            throw UserError("Le fichier " + quoted(fileName) + " contient plus de " + std::to_string(kMaxRouteSteps) +
+                            " séquences : il est refusé.");
         }
         RouteStep step;
         std::size_t first = in.fieldNumber();

@@ -130,3 +130,54 @@ TEST_F(LenzCommands, LocoStateOutOfRangeSendsNothing)
     EXPECT_THROW(SendLocoState(link, 3, 1, 128), UserError);
     EXPECT_TRUE(timeline.entries.empty());
 }
+
+TEST(LenzFrames, LocomotiveFramesReadBackToTheirValues)
+{
+    using Kind = LenzLocoMessage::Kind;
+    auto readBack = [](const Bytes& frame) -> std::optional<LenzLocoMessage> {
+        std::optional<XpressNetMessage> message = decodeXpressNetFrame(frame);
+        if (!message) return std::nullopt;
+        return lenzLocoMessageOf(*message);
+    };
+    struct SpeedCase {
+        int address, direction, speed;
+    };
+    for (SpeedCase c : {SpeedCase{0, 0, 0}, SpeedCase{0, 1, 0}, SpeedCase{255, 0, 127}, SpeedCase{255, 1, 127},
+                        SpeedCase{3, 1, 20}}) {
+        EXPECT_EQ(readBack(lenzSpeedFrame(c.address, c.direction, c.speed)),
+                  (LenzLocoMessage{Kind::Speed, c.address, c.direction, c.speed, 0}))
+            << c.address << "/" << c.direction << "/" << c.speed;
+    }
+    // Any other direction is sent as speed byte 0.
+    EXPECT_EQ(readBack(lenzSpeedFrame(3, 2, 20)), (LenzLocoMessage{Kind::Speed, 3, 0, 0, 0}));
+
+    FunctionStates allOn;
+    allOn.fill(1);
+    for (int address : {0, 255}) {
+        for (const FunctionStates& f : {FunctionStates{}, allOn}) {
+            const int group1 = functionGroup1Value(f), group2 = functionGroup2Value(f);
+            EXPECT_EQ(readBack(lenzFunctionGroup1Frame(address, f)),
+                      (LenzLocoMessage{Kind::FunctionGroup1, address, 0, 0, group1}));
+            EXPECT_EQ(readBack(lenzFunctionGroup2Frame(address, f)),
+                      (LenzLocoMessage{Kind::FunctionGroup2, address, 0, 0, group2}));
+        }
+    }
+    EXPECT_EQ(functionGroup1Value(allOn), kLastGroup1Value);
+    EXPECT_EQ(functionGroup2Value(allOn), kLastGroup2Value);
+}
+
+TEST(LenzFrames, OtherMessagesAndFunctionBytesBeyondTheirGroupAreRefused)
+{
+    for (const XpressNetMessage& m : {
+             XpressNetMessage{kLenzLocoHeader, {kLenzGroup1Message, 0x00, 0x03, 0x20}},
+             XpressNetMessage{kLenzLocoHeader, {kLenzGroup2Message, 0x00, 0x03, 0x10}},
+             XpressNetMessage{kLenzLocoHeader, {0x13, 0x00, 0x03, 0x00}},
+             XpressNetMessage{kLenzLocoHeader, {kLenzSpeedMessage, 0x00, 0x03}},
+             XpressNetMessage{kAccessoryRequestHeader, {0x00, 0x88}},
+         }) {
+        EXPECT_FALSE(lenzLocoMessageOf(m).has_value()) << int(m.data.at(0));
+    }
+    Bytes badCheck = lenzSpeedFrame(3, 1, 20);
+    badCheck.back() ^= 0x80;
+    EXPECT_FALSE(decodeXpressNetFrame(badCheck).has_value());
+}

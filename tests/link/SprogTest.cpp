@@ -177,3 +177,88 @@ TEST_F(SprogCommands, LocoAddressWithoutDccFormSendsNothing)
     EXPECT_TRUE(timeline.entries.empty());
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
 }
+
+TEST(SprogLines, LinesAndPacketsReadBackToTheirValues)
+{
+    using Line = SprogLineReading;
+    for (int address : {0, 3, 127, 128, 16383, -1}) {
+        EXPECT_EQ(readSprogLine(SprogAddressLine(address)), (Line{Line::Kind::Address, address, 0, 0, {}}));
+    }
+    for (int direction : {1, 2}) {
+        for (int speed : {0, 127}) {
+            EXPECT_EQ(readSprogLine(*SprogSpeedLine(direction, speed)),
+                      (Line{Line::Kind::Speed, 0, direction, speed, {}}));
+        }
+    }
+
+    auto packetOf = [](const std::string& line) {
+        std::optional<Line> read = readSprogLine(line);
+        EXPECT_TRUE(read && read->kind == Line::Kind::Packet) << line;
+        return read ? read->packet : std::vector<uint8_t>{};
+    };
+    for (int accessory : {1, 4, 5, 16}) {
+        for (int position : {0, 1}) {
+            std::vector<uint8_t> packet = dccAccessoryPacket(accessory, position);
+            EXPECT_EQ(packetOf(SprogPacketLine(packet)), packet);
+            DccPacketReading read = readDccPacket(packet);
+            EXPECT_EQ(read.kind, DccPacketReading::Kind::Accessory);
+            EXPECT_EQ(read.accessory, accessory);
+            EXPECT_EQ(read.position, position);
+            EXPECT_TRUE(read.errorOk);
+        }
+    }
+
+    FunctionStates allOn;
+    allOn.fill(1);
+    struct Address {
+        int address;
+        std::size_t packetSize;
+    };
+    for (Address a : {Address{0, 3}, Address{127, 3}, Address{128, 4}, Address{16383, 4}}) {
+        for (const FunctionStates& f : {FunctionStates{}, allOn}) {
+            for (bool groupOne : {true, false}) {
+                std::vector<uint8_t> packet =
+                    dccFunctionPacket(a.address, groupOne ? dccFunctionGroupOneByte(f) : dccFunctionGroupTwoByte(f));
+                EXPECT_EQ(packet.size(), a.packetSize) << a.address;
+                EXPECT_EQ(packetOf(SprogPacketLine(packet)), packet);
+                DccPacketReading read = readDccPacket(packet);
+                EXPECT_EQ(read.kind,
+                          groupOne ? DccPacketReading::Kind::FunctionGroup1 : DccPacketReading::Kind::FunctionGroup2);
+                EXPECT_EQ(read.address, a.address);
+                EXPECT_EQ(read.groupValue, groupOne ? functionGroup1Value(f) : functionGroup2Value(f));
+                EXPECT_TRUE(read.errorOk);
+            }
+        }
+    }
+}
+
+TEST(SprogLines, MalformedLinesAndPacketsAreRefused)
+{
+    for (const char* line : {"", "A", "A x", "A 1234567", "A +3", "> 5 ", "< ", "O", "O 81", "O 081 F9", "O 8g 1",
+                             "O 81  F9", "O 81 F9 ", "O 100 1", "X 3", "a 3"}) {
+        EXPECT_FALSE(readSprogLine(line).has_value()) << line;
+    }
+    EXPECT_TRUE(readSprogLine("A -12345\r\n").has_value());
+
+    std::vector<uint8_t> badError = dccAccessoryPacket(16, 1);  // 84 FF 7B
+    badError.back() = 0x7C;
+    DccPacketReading read = readDccPacket(badError);
+    EXPECT_FALSE(read.errorOk);
+    EXPECT_EQ(read.errorByte, 0x7B);
+
+    struct Other {
+        const char* what;
+        std::vector<uint8_t> packet;
+    };
+    const Other others[] = {
+        {"accessory decoder 0", dccPacket({0x80, 0xF9})},
+        {"no accessory instruction", dccPacket({0x81, 0x79})},
+        {"accessory packet of four bytes", dccPacket({0x81, 0xF9, 0x00})},
+        {"short address, no function instruction", dccPacket({0x05, 0x40})},
+        {"long address in three bytes", dccPacket({0xC3, 0x80})},
+        {"an address byte between short and long", dccPacket({0xA0, 0x00, 0x80})},
+        {"one byte", {0x05}},
+    };
+    for (const Other& o : others) EXPECT_EQ(readDccPacket(o.packet).kind, DccPacketReading::Kind::Other) << o.what;
+    EXPECT_FALSE(readDccPacket(std::vector<uint8_t>{0x05}).errorOk);
+}

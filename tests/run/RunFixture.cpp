@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
+#include <utility>
+
 #include "base/Errors.h"
+#include "link/ArduinoStation.h"
+#include "link/XpressNet.h"
 #include "run/RouteFiles.h"
 
 namespace ferovia::test {
@@ -16,27 +22,51 @@ std::string Step::line() const
     return s;
 }
 
+namespace {
+
+// The station command at the front of the bytes, and how many bytes it takes.
+std::optional<std::pair<Command, std::size_t>> leadingCommand(std::span<const uint8_t> bytes, double time)
+{
+    if (bytes[0] == kXpressNetFirst) {
+        if (bytes.size() <= kXpressNetHeaderIndex) return std::nullopt;
+        std::size_t length = xpressNetFrameLength(bytes[kXpressNetHeaderIndex]);
+        if (length > bytes.size()) return std::nullopt;
+        std::optional<XpressNetMessage> message = decodeXpressNetFrame(bytes.first(length));
+        std::optional<AccessoryRequest> request = message ? accessoryRequestOf(*message) : std::nullopt;
+        if (!request) return std::nullopt;
+        return std::pair{Command{Command::Accessory, request->accessory, request->position, time}, length};
+    }
+    for (std::size_t n = 1; n <= bytes.size(); ++n) {
+        ArduinoCommandReading reading = readArduinoCommand(bytes.first(n));
+        if (reading.progress == ArduinoCommandReading::Progress::Started) continue;
+        if (reading.progress == ArduinoCommandReading::Progress::NoCommand) break;
+        const ArduinoCommand& c = reading.command;
+        switch (c.kind) {
+            case ArduinoCommand::Kind::Speed:
+                return std::pair{Command{Command::Speed, c.address, c.direction * 1000 + c.speed, time}, n};
+            case ArduinoCommand::Kind::FunctionGroup1:
+                return std::pair{Command{Command::Group1, c.address, c.groupValue, time}, n};
+            case ArduinoCommand::Kind::FunctionGroup2:
+                return std::pair{Command{Command::Group2, c.address, c.groupValue, time}, n};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::vector<Command> decodeCommands(const std::vector<WrittenByte>& bytes)
 {
+    std::vector<uint8_t> values;
+    for (const WrittenByte& b : bytes) values.push_back(b.value);
     std::vector<Command> out;
-    for (std::size_t i = 0; i < bytes.size();) {
-        uint8_t b = bytes[i].value;
-        double t = bytes[i].time;
-        if (b == 0xFF && i + 5 < bytes.size()) {
-            int group = bytes[i + 3].value, second = bytes[i + 4].value;
-            out.push_back({Command::Accessory, group * 4 + ((second >> 1) & 3) + 1, second & 1, t});
-            i += 6;
-        } else if (i + 1 < bytes.size() && bytes[i + 1].value <= 1 && i + 2 < bytes.size()) {
-            out.push_back({Command::Speed, b, bytes[i + 1].value * 1000 + bytes[i + 2].value - 100, t});
-            i += 3;
-        } else if (i + 1 < bytes.size() && bytes[i + 1].value >= 150 && bytes[i + 1].value <= 181) {
-            out.push_back({Command::Group1, b, bytes[i + 1].value - 150, t});
-            i += 2;
-        } else if (i + 1 < bytes.size() && bytes[i + 1].value >= 190 && bytes[i + 1].value <= 205) {
-            out.push_back({Command::Group2, b, bytes[i + 1].value - 190, t});
-            i += 2;
+    for (std::size_t i = 0; i < values.size();) {
+        std::span<const uint8_t> rest(values.data() + i, values.size() - i);
+        if (std::optional<std::pair<Command, std::size_t>> command = leadingCommand(rest, bytes[i].time)) {
+            out.push_back(command->first);
+            i += command->second;
         } else {
-            ADD_FAILURE() << "undecodable byte " << int(b) << " at " << t;
+            ADD_FAILURE() << "undecodable byte " << int(values[i]) << " at " << bytes[i].time;
             ++i;
         }
     }
