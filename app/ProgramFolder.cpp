@@ -25,7 +25,7 @@ fs::path findProgramFile(std::string_view name)
     // Run from a build folder: the files stand in the sources. A folder named
     // by FEROVIA_PROGRAM_DIR is taken at its word.
     const char* dir = std::getenv("FEROVIA_PROGRAM_DIR");
-    if (!dir || !*dir) places.push_back(fs::path(__FILE__).parent_path() / "resources");
+    if (!dir || !*dir) places.push_back(FEROVIA_SOURCE_RESOURCES);
     std::error_code ec;
     for (const fs::path& folder : places) {
         fs::path candidate = folder / name;
