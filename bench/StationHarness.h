@@ -3,11 +3,9 @@
 // as COM 7, and `ferovia run` started on it as a child process.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tools/PseudoTerminal.h"
 
 namespace bench {
 
@@ -45,18 +45,7 @@ public:
         write(layout / "trajet01.txt", "\"banc\"\r\n");
         write(layout / "temp/banc.txt", routeText);
 
-        int slave = -1;
-        if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios raw{};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-        fs::create_directories(root_ / "config/ferovia/ports");
-        fs::create_symlink(ttyname(slave), root_ / "config/ferovia/ports/COM7");
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        terminal_.linkAs(root_ / "config/ferovia/ports/COM7");
 
         int input[2];
         if (pipe(input) != 0) std::exit(1);
@@ -85,10 +74,10 @@ public:
         while (received.size() < target) {
             double left = deadline - now();
             if (left <= 0) return;
-            pollfd p{master_, POLLIN, 0};
+            pollfd p{terminal_.device(), POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
             unsigned char buffer[256];
-            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            ssize_t n = ::read(terminal_.device(), buffer, sizeof buffer);
             double t = now();
             for (ssize_t i = 0; i < n; ++i) received.push_back({buffer[i], t});
         }
@@ -97,7 +86,7 @@ public:
     // Writes what it can without blocking; returns the count written.
     std::size_t send(const unsigned char* bytes, std::size_t size)
     {
-        ssize_t n = ::write(master_, bytes, size);
+        ssize_t n = ::write(terminal_.device(), bytes, size);
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     }
 
@@ -146,7 +135,7 @@ private:
     }
 
     fs::path root_;
-    int master_ = -1;
+    ferovia::PseudoTerminal terminal_;
     int input_ = -1;
     pid_t child_ = -1;
 };

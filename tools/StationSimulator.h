@@ -6,15 +6,16 @@
 // the script and from the lines typed on the input. Codes are only sent while
 // a program has the port open, as a real station's bytes are lost while no
 // one listens; what a program left unread when it closed the port is dropped.
-#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "tools/ScriptPlayer.h"
+#include "base/SteadyClock.h"
+#include "tools/PseudoTerminal.h"
 #include "tools/SimScript.h"
-#include "tools/StationTrafficDecoder.h"
+#include "tools/SimulatedStation.h"
 
 namespace ferovia {
 
@@ -32,8 +33,8 @@ public:
     StationSimulator(const StationSimulator&) = delete;
     StationSimulator& operator=(const StationSimulator&) = delete;
 
-    const std::filesystem::path& link() const { return link_; }
-    const std::filesystem::path& device() const { return device_; }
+    const std::filesystem::path& link() const { return terminal_.link(); }
+    const std::filesystem::path& device() const { return terminal_.path(); }
 
     // Runs until a script rule ends it (true) or stop() is called (false).
     bool run();
@@ -41,30 +42,22 @@ public:
     void stop();
 
 private:
-    double elapsed() const;
-    void logLine(double time, const std::string& text);
-    void readLine(double now);
-    void readPortEvents(double now);
-    void readInput(double now);
-    void takeInputLine(const std::string& line, double now);
-    void send(const std::vector<uint8_t>& codes, double now, const std::string& origin);
-    bool programHasPort() const { return watchFd_ < 0 || openCount_ > 0; }
+    void readLine();
+    void readPortEvents();
+    void readInput();
+    void takeInputLine(const std::string& line);
+    size_t sendToProgram(std::span<const uint8_t> codes);
 
-    std::ostream& log_;
     std::ostream& errors_;
     int inputFd_;
-    int masterFd_ = -1;
-    int slaveFd_ = -1;  // held open so that a program closing its side does not hang the line up
+    // Its port side is held open, so that a program closing it does not hang the line up.
+    PseudoTerminal terminal_;
     int watchFd_ = -1;  // inotify on the device: programs opening and closing it; -1 when unavailable
     int wakeFds_[2] = {-1, -1};
-    std::filesystem::path device_;
-    std::filesystem::path link_;
-    std::chrono::steady_clock::time_point start_;
 
-    StationTrafficDecoder decoder_;
-    ScriptPlayer player_;
+    SteadyClock clock_;
+    std::unique_ptr<SimulatedStation> station_;
     std::string inputBuffer_;
-    int openCount_ = 0;
     double lineQuietUntil_ = 0;  // after a hang-up of the line, when to look at it again
 };
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "PortLender.h"
 #include "TestSupport.h"
 #include "Timeline.h"
 #include "app/HandsetCommandsWindow.h"
@@ -19,20 +20,6 @@ using namespace ferovia;
 using namespace ferovia::test;
 
 namespace {
-
-// The station port as the panel opens it: each opening is counted, each
-// closing too, and the bytes go to the one fake port.
-class LentPort : public StationPort {
-public:
-    LentPort(StationPort& port, int& closes) : port_(port), closes_(closes) {}
-    ~LentPort() override { ++closes_; }
-    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
-    std::vector<uint8_t> readAll() override { return port_.readAll(); }
-
-private:
-    StationPort& port_;
-    int& closes_;
-};
 
 std::vector<uint8_t> bytesOf(std::initializer_list<std::string> lines)
 {
@@ -47,12 +34,7 @@ public:
     {
         dir.write("portcomarduino.txt", "4\r\n");
         window = std::make_unique<HandsetCommandsWindow>(
-            HandsetCommandsServices{&clock, &clock,
-                                    [this](int n) -> std::unique_ptr<StationPort> {
-                                        opened.push_back(n);
-                                        return std::make_unique<LentPort>(timelinePort, closes);
-                                    },
-                                    &board, [this] { return runGoingOn; }});
+            HandsetCommandsServices{&clock, &clock, ports.opener(), &board, [this] { return runGoingOn; }});
     }
 
     template <typename T>
@@ -89,8 +71,8 @@ public:
     Timeline timeline{clock};
     TimelinePort timelinePort{timeline};
     FakeBoard board{timeline};
-    std::vector<int> opened;
-    int closes = 0;
+    // Each opening lends the one timeline port.
+    PortLender ports{clock, timelinePort};
     bool runGoingOn = false;
     std::unique_ptr<HandsetCommandsWindow> window;
 };
@@ -110,15 +92,15 @@ TEST_F(Panel, SprogLocoOnThePortOfPortcomarduinoOpenedForTheCommandOnly)
     loco(3, true, 50, {0});
     EXPECT_EQ(written(), bytesOf({"A 3\r\n", "A 3\r\n", "> 50\r\n", "> 50\r\n", "O 3 90 93\r\n", "O 3 90 93\r\n",
                                   "O 3 B0 B3\r\n", "O 3 B0 B3\r\n"}));
-    EXPECT_EQ(opened, std::vector<int>{4});
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(ports.opened, std::vector<int>{4});
+    EXPECT_EQ(ports.closed, 1);
     EXPECT_NE(status().find("envoyé à la SPROG"), std::string::npos) << status();
 
     timelinePort.writes.clear();
     loco(3, false, 0);
     EXPECT_EQ(timelinePort.writes[2], bytesOf({"< 0\r\n"}));
-    EXPECT_EQ(opened, (std::vector<int>{4, 4}));
-    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(ports.opened, (std::vector<int>{4, 4}));
+    EXPECT_EQ(ports.closed, 2);
 }
 
 TEST_F(Panel, SprogAccessoryShowsItsLineInTheMainWindow)
@@ -157,7 +139,7 @@ TEST_F(Panel, LenzSendsItsMessagesAndShowsTheAccessoryInTheRecordingWindow)
     EXPECT_EQ(timelinePort.writes,
               (std::vector<std::vector<uint8_t>>{lenzSpeedFrame(3, 0, 20), lenzFunctionGroup1Frame(3, f),
                                                  lenzFunctionGroup2Frame(3, f)}));
-    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(ports.closed, 2);
 }
 
 TEST_F(Panel, ArduinoStationGetsItsCodes)
@@ -197,7 +179,7 @@ TEST_F(Panel, BoardOnlyNeedsNoPort)
     dir.write("portcomarduino.txt", "");
     accessory(8, 1);
     EXPECT_EQ(timeline.entries, std::vector<std::string>{"50.000 board set 8"});
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(ports.opened.empty());
 }
 
 TEST_F(Panel, RefusalsSendNothingAndSayWhy)
@@ -226,7 +208,7 @@ TEST_F(Panel, RefusalsSendNothingAndSayWhy)
         c.act(*this);
         EXPECT_NE(status().find(c.message), std::string::npos) << c.config << ": " << status();
     }
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(ports.opened.empty());
     EXPECT_TRUE(timelinePort.writes.empty());
     EXPECT_EQ(board.calls, 0);
 }
@@ -242,5 +224,5 @@ TEST_F(Panel, ASecondCommandDuringTheWaitsOfTheFirstIsRefused)
     loco(3, true, 5);
     EXPECT_NE(nested.find("déjà en cours"), std::string::npos) << nested;
     EXPECT_EQ(timelinePort.writes.size(), 3u);  // the locomotive's three frames only
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(ports.opened.size(), 1u);
 }

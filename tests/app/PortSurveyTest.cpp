@@ -1,7 +1,6 @@
 // The COM port survey over pseudo-terminals linked as COM numbers: the
 // sixteen lines, Form7, "ferovia ports", and linking a device to a COM number.
 #include <fcntl.h>
-#include <pty.h>
 #include <unistd.h>
 #include <QLabel>
 #include <QListWidget>
@@ -9,36 +8,19 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/CommandLine.h"
 #include "app/Form7.h"
 #include "app/PortSurvey.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "tools/PseudoTerminal.h"
 
 namespace ferovia::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A pseudo-terminal pair; the slave stands for a plugged-in serial device.
-struct PseudoTerminal {
-    int master = -1;
-    int slave = -1;
-    fs::path slavePath;
-    PseudoTerminal()
-    {
-        char name[256];
-        EXPECT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
-        slavePath = name;
-    }
-    ~PseudoTerminal()
-    {
-        ::close(slave);
-        ::close(master);
-    }
-};
 
 // Every COM number 1 to 16 linked to a device that is not there, except COM3,
 // linked to a pseudo-terminal.
@@ -48,7 +30,7 @@ protected:
     {
         fs::create_directories(comPortLinkFolder());
         for (int n = 1; n <= 16; ++n) {
-            fs::path target = n == 3 ? pty.slavePath : dir.path() / ("absent" + std::to_string(n));
+            fs::path target = n == 3 ? pty.path() : dir.path() / ("absent" + std::to_string(n));
             fs::create_symlink(target, comPortLink(n));
         }
     }
@@ -64,7 +46,7 @@ protected:
 
     TempWorkingDir dir;
     ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
-    PseudoTerminal pty;
+    PseudoTerminal pty;  // stands for a plugged-in serial device
 };
 
 TEST_F(PortSurvey, SixteenLinesOnlyTheLinkedTerminalAvailable)
@@ -75,7 +57,7 @@ TEST_F(PortSurvey, SixteenLinesOnlyTheLinkedTerminalAvailable)
     EXPECT_FALSE(ProbeComPort(0));
     EXPECT_FALSE(ProbeComPort(-2));
     // The probe leaves nothing open: the terminal opens again at once.
-    int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
+    int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     EXPECT_GE(fd, 0);
     ::close(fd);
 }
@@ -124,26 +106,26 @@ TEST_F(PortSurvey, LinkingADeviceUsesItsStableName)
 {
     fs::path byId = dir.path() / "by-id";
     fs::create_directories(byId);
-    fs::create_symlink(pty.slavePath, byId / "usb-Arduino_Uno_1234-if00");
-    SerialDevice device = describeSerialDevice(pty.slavePath, "Arduino Uno", byId);
+    fs::create_symlink(pty.path(), byId / "usb-Arduino_Uno_1234-if00");
+    SerialDevice device = describeSerialDevice(pty.path(), "Arduino Uno", byId);
     EXPECT_EQ(device.stableName, byId / "usb-Arduino_Uno_1234-if00");
     EXPECT_EQ(device.comNumbers, std::vector<int>({3}));
 
     EXPECT_EQ(linkComPort(7, device), byId / "usb-Arduino_Uno_1234-if00");
     EXPECT_EQ(fs::read_symlink(comPortLink(7)), byId / "usb-Arduino_Uno_1234-if00");
-    EXPECT_EQ(comNumbersOf(pty.slavePath), std::vector<int>({3, 7}));
+    EXPECT_EQ(comNumbersOf(pty.path()), std::vector<int>({3, 7}));
     EXPECT_EQ(ListComPorts(), expectedLines({3, 7}));
 
     // Linking again replaces the link; without a stable name the path is used.
     PseudoTerminal other;
-    EXPECT_EQ(linkComPort(7, describeSerialDevice(other.slavePath, "", byId)), other.slavePath);
-    EXPECT_EQ(fs::read_symlink(comPortLink(7)), other.slavePath);
-    EXPECT_EQ(comNumbersOf(pty.slavePath), std::vector<int>({3}));
+    EXPECT_EQ(linkComPort(7, describeSerialDevice(other.path(), "", byId)), other.path());
+    EXPECT_EQ(fs::read_symlink(comPortLink(7)), other.path());
+    EXPECT_EQ(comNumbersOf(pty.path()), std::vector<int>({3}));
 }
 
 TEST_F(PortSurvey, LinkingRefusesBadNumbersAndForeignEntries)
 {
-    SerialDevice device = describeSerialDevice(pty.slavePath, "", dir.path() / "none");
+    SerialDevice device = describeSerialDevice(pty.path(), "", dir.path() / "none");
     EXPECT_THROW(linkComPort(0, device), UserError);
     EXPECT_THROW(linkComPort(256, device), UserError);
     fs::remove(comPortLink(9));
@@ -155,19 +137,18 @@ TEST_F(PortSurvey, LinkingRefusesBadNumbersAndForeignEntries)
 
 TEST_F(PortSurvey, Form7LinksTheChosenDevice)
 {
-    Form7 form7(nullptr,
-                [this] { return std::vector<SerialDevice>{describeSerialDevice(pty.slavePath, "Arduino Uno")}; });
+    Form7 form7(nullptr, [this] { return std::vector<SerialDevice>{describeSerialDevice(pty.path(), "Arduino Uno")}; });
     form7.show();
     QTableWidget* devices = control<QTableWidget>(form7, "SerialDevices");
     ASSERT_EQ(devices->rowCount(), 1);
-    EXPECT_EQ(devices->item(0, 0)->text().toStdString(), pty.slavePath.string());
+    EXPECT_EQ(devices->item(0, 0)->text().toStdString(), pty.path().string());
     EXPECT_EQ(devices->item(0, 1)->text(), "Arduino Uno");
     EXPECT_EQ(devices->item(0, 2)->text(), "COM3");
 
     devices->selectRow(0);
     control<QSpinBox>(form7, "LinkComNumber")->setValue(12);
     control<QPushButton>(form7, "LinkDevice")->click();
-    EXPECT_EQ(fs::read_symlink(comPortLink(12)), pty.slavePath);
+    EXPECT_EQ(fs::read_symlink(comPortLink(12)), pty.path());
     EXPECT_EQ(devices->item(0, 2)->text(), "COM3, COM12");
     EXPECT_TRUE(takeMessages(form7).isEmpty());
     screenshot(form7, "form7-devices");

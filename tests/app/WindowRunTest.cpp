@@ -2,9 +2,6 @@
 // linked as the station's COM port: the window's labels show the run, a
 // second press during the run is refused with a message, and ESC in any
 // window ends the itinerary.
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,12 +11,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"
 #include "app/WindowRun.h"
 #include "base/qt/QtSoundPlayer.h"
+#include "tools/PseudoTerminal.h"
 
 using namespace ferovia;
 using namespace ferovia::test;
@@ -30,30 +28,22 @@ namespace {
 struct LinkedStation {
     explicit LinkedStation(const TempWorkingDir& dir) : config("XDG_CONFIG_HOME", (dir.path() / "config").string())
     {
-        int slave = -1;
-        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-        termios raw{};
-        tcgetattr(slave, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(slave, TCSANOW, &raw);
-        std::filesystem::create_directories(dir.path() / "config/ferovia/ports");
-        std::filesystem::create_symlink(ttyname(slave), dir.path() / "config/ferovia/ports/COM5");
-        ::close(slave);
-        fcntl(master, F_SETFL, O_NONBLOCK);
+        terminal.linkAs(dir.path() / "config/ferovia/ports/COM5");
+        terminal.letGoOfPort();
     }
-    ~LinkedStation() { ::close(master); }
 
     std::vector<int> received() const
     {
         std::vector<int> bytes;
         unsigned char buffer[256];
         ssize_t n;
-        while ((n = ::read(master, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        while ((n = ::read(terminal.device(), buffer, sizeof buffer)) > 0)
+            bytes.insert(bytes.end(), buffer, buffer + n);
         return bytes;
     }
 
     ScopedEnv config;
-    int master = -1;
+    PseudoTerminal terminal;
 };
 
 struct MainWindow {

@@ -3,7 +3,6 @@
 // here as a serial device. Real time is only waited on, with generous limits.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "tools/PseudoTerminal.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -155,9 +155,7 @@ TEST_F(StationSim, AScriptExitEndsItAndRemovesTheLink)
 TEST_F(StationSim, ReplacesOnlyItsOwnLeftoverLink)
 {
     fs::create_directories(link.parent_path());
-    int master = -1, slave = -1;
-    char livePty[128];
-    ASSERT_EQ(::openpty(&master, &slave, livePty, nullptr, nullptr), 0);
+    ferovia::PseudoTerminal live;
 
     struct Case {
         const char* what;
@@ -166,7 +164,7 @@ TEST_F(StationSim, ReplacesOnlyItsOwnLeftoverLink)
     };
     const Case refused[] = {
         {"a user's link", [&] { fs::create_symlink("/dev/serial/by-id/usb-station-if00", link); }, "déjà lié"},
-        {"another station's live link", [&] { fs::create_symlink(livePty, link); }, "une autre station simulée"},
+        {"another station's live link", [&] { fs::create_symlink(live.path(), link); }, "une autre station simulée"},
         {"a plain file", [&] { dir.write(link.lexically_relative(dir.path()), "COM7\n"); }, "n'est pas un lien"},
     };
     for (const Case& c : refused) {
@@ -179,8 +177,6 @@ TEST_F(StationSim, ReplacesOnlyItsOwnLeftoverLink)
         EXPECT_EQ(fs::is_symlink(link) ? fs::read_symlink(link) : fs::path(), before) << c.what;
         fs::remove(link);
     }
-    ::close(master);
-    ::close(slave);
 
     // A link to a pseudo-terminal that is gone is what a killed station leaves: replaced.
     fs::create_symlink("/dev/pts/987654", link);

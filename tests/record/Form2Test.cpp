@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "PortLender.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/Form1.h"
@@ -24,31 +25,21 @@
 #include "record/Form2.h"
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
+#include "tools/SimScript.h"
 
 namespace ferovia::test {
 namespace {
 
-// Lends the fixture's fake port to a recording.
-class LentPort : public StationPort {
-public:
-    explicit LentPort(FakeStationPort& port) : port_(port) {}
-    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
-    std::vector<uint8_t> readAll() override { return port_.readAll(); }
-
-private:
-    FakeStationPort& port_;
-};
-
+// The window's services on the virtual clock; a recording's port is the
+// in-process station, whose script plays the handset.
 struct WindowFixture {
-    WindowFixture()
-        : services{clock,
+    explicit WindowFixture(std::string_view stationScript = "")
+        : station(clock, {parseSimScript(stationScript, "manette")}),
+          services{clock,
                    clock,
                    escape,
                    sound,
-                   [this](int n) -> std::unique_ptr<StationPort> {
-                       opened.push_back(n);
-                       return std::make_unique<LentPort>(port);
-                   },
+                   ports.opener(),
                    [this]() -> std::optional<int16_t> {
                        if (readError) throw UserError(readError);
                        return savedPort;
@@ -63,8 +54,8 @@ struct WindowFixture {
     VirtualClock clock{0.0, 36000.0};
     EscapeLatch escape;
     RecordingSound sound{clock};
-    FakeStationPort port{clock};
-    std::vector<int> opened;
+    InProcessStation station;
+    PortLender ports{clock, station};
     std::optional<int16_t> savedPort;
     const char* readError = nullptr;
     std::vector<int> written;
@@ -253,15 +244,13 @@ TEST(Form2Handlers, TestSonoPlaysAtEveryClickAndPlanShowsTheLayoutPlan)
 
 TEST(Form2Chain, RecordingUsesTheTypedPortWithoutSavingItAndShowsLiveValues)
 {
-    WindowFixture f;
+    WindowFixture f("after open wait 3 send 8\nafter open wait 4 send 213");
     Form2 form(f.services);
     control<QLineEdit>(form, "Text1")->setText("5");
-    f.clock.at(3.0, [&] { f.port.arrive({8}); });
-    f.clock.at(4.0, [&] { f.port.arrive({213}); });
     f.clock.at(5.0, [&] { f.escape.press(); });
     control<QPushButton>(form, "Command7")->click();
 
-    EXPECT_EQ(f.opened, std::vector<int>({5}));
+    EXPECT_EQ(f.ports.opened, std::vector<int>({5}));
     EXPECT_TRUE(f.written.empty());
     EXPECT_EQ(control<QLabel>(form, "Label28")->text(), QStringLiteral("fin de l'enregistrement"));
     EXPECT_EQ(control<QLabel>(form, "Label43")->text(), "8");

@@ -1,17 +1,18 @@
-// The handset recorder on the virtual clock, with the station's codes
-// scripted on a fake port: the records it appends to temp.txt, the live
+// The handset recorder on the virtual clock, with the handset's codes played
+// by the in-process station: the records it appends to temp.txt, the live
 // labels, the status line, and how it starts, ends and fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <sstream>
 
+#include "PortLender.h"
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
+#include "tools/SimScript.h"
 
 namespace ferovia::test {
 namespace {
@@ -30,46 +31,17 @@ std::string logLine(int address, int direction, int speed, const char* f, int ti
            "\r\n";
 }
 
-// Lends the fixture's fake port to the recorder, notes when it is read, and
-// counts the closing.
-class LentPort : public StationPort {
-public:
-    LentPort(FakeStationPort& port, Clock& clock, std::vector<double>& reads, int& closed,
-             std::function<void()>& beforeRead)
-        : port_(port), clock_(clock), reads_(reads), closed_(closed), beforeRead_(beforeRead)
-    {
-    }
-    ~LentPort() override { ++closed_; }
-    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
-    std::vector<uint8_t> readAll() override
-    {
-        if (beforeRead_) beforeRead_();
-        reads_.push_back(clock_.now());
-        return port_.readAll();
-    }
-
-private:
-    FakeStationPort& port_;
-    Clock& clock_;
-    std::vector<double>& reads_;
-    int& closed_;
-    std::function<void()>& beforeRead_;
-};
-
+// A recording on COM 4 with the in-process station, whose script plays the
+// handset (station-sim's rules: "after open wait 3 send 9").
 struct RecorderFixture {
-    RecorderFixture()
-        : env{clock, clock, captions, escape, [this](int n) -> std::unique_ptr<StationPort> {
-                  openedPorts.push_back(n);
-                  if (openError) throw UserError(openError);
-                  return std::make_unique<LentPort>(port, clock, readTimes, closedPorts, beforeRead);
-              }}
+    explicit RecorderFixture(std::string_view stationScript = "")
+        : station(clock, {parseSimScript(stationScript, "manette")}),
+          env{clock, clock, captions, escape, ports.opener()}
     {
     }
 
-    void arriveAt(double time, std::vector<uint8_t> bytes)
-    {
-        clock.at(time, [this, bytes] { port.arrive(bytes); });
-    }
+    // Codes the station sends at that time, whatever happened before.
+    void arriveAt(double time, std::vector<uint8_t> bytes) { station.sendAt(time, std::move(bytes)); }
     void escapeAt(double time)
     {
         clock.at(time, [this] { escape.press(); });
@@ -107,14 +79,10 @@ struct RecorderFixture {
 
     TempWorkingDir dir;
     VirtualClock clock{0.0, kStartOfDay};
-    FakeStationPort port{clock};
+    InProcessStation station;
     CaptionLog captions;
     EscapeLatch escape;
-    const char* openError = nullptr;
-    std::vector<int> openedPorts;
-    int closedPorts = 0;
-    std::vector<double> readTimes;
-    std::function<void()> beforeRead;
+    PortLender ports{clock, station};
     RecordingEnvironment env;
 };
 
@@ -122,8 +90,7 @@ using Lines = std::vector<std::string>;
 
 TEST(HandsetRecorder, FirstByteWritesDriveAndBothGroupRecordsAtOneTimeAndShowsThem)
 {
-    RecorderFixture f;
-    f.arriveAt(5.7, {7});
+    RecorderFixture f("after open wait 5.7 send 7");
     f.escapeAt(9.0);
     ASSERT_EQ(f.record(), "");
     // Every sum holds the address, so each differs from its start value 0.
@@ -210,9 +177,11 @@ TEST(HandsetRecorder, DecodingAndRecordChecks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecorderFixture f;
-        f.arriveAt(2.5, {9});
-        for (std::size_t i = 0; i < c.codes.size(); ++i) f.arriveAt(4.0 + i, {c.codes[i]});
+        std::string handset = "after open wait 2.5 send 9\n";
+        for (std::size_t i = 0; i < c.codes.size(); ++i) {
+            handset += "after open wait " + std::to_string(4 + i) + " send " + std::to_string(c.codes[i]) + "\n";
+        }
+        RecorderFixture f(handset);
         f.escapeAt(4.5 + c.codes.size());
         ASSERT_EQ(f.record(), "");
         Lines log = f.log();
@@ -225,9 +194,7 @@ TEST(HandsetRecorder, DecodingAndRecordChecks)
 
 TEST(HandsetRecorder, BytesThatCameTogetherAreLostButTheFirst)
 {
-    RecorderFixture f;
-    f.arriveAt(3.0, {9});
-    f.arriveAt(4.0, {105, 106, 152});
+    RecorderFixture f("after open wait 3 send 9\nafter open wait 4 send 105 106 152");
     f.escapeAt(6.0);
     ASSERT_EQ(f.record(), "");
     EXPECT_EQ(f.log().size(), 4u);
@@ -238,47 +205,43 @@ TEST(HandsetRecorder, BytesThatCameTogetherAreLostButTheFirst)
 
 TEST(HandsetRecorder, StartsAfterTwoSecondsAndReplacesTheLogThenAndEndsOnEscape)
 {
-    RecorderFixture f;
+    RecorderFixture f("after open wait 1 send 12  # during the settle: read by the first pass");
     f.dir.write(kRecordingLogFile, "the previous recording\r\n");
     std::string logDuringSettle;
     f.clock.at(1.9, [&] { logDuringSettle = f.dir.read(kRecordingLogFile); });
-    f.arriveAt(1.0, {12});  // during the settle: read by the first pass
     f.escapeAt(20.0);
     ASSERT_EQ(f.record(), "");
 
-    EXPECT_EQ(f.openedPorts, std::vector<int>({4}));
-    EXPECT_EQ(f.closedPorts, 1);
+    EXPECT_EQ(f.ports.opened, std::vector<int>({4}));
+    EXPECT_EQ(f.ports.closed, 1);
     EXPECT_EQ(logDuringSettle, "the previous recording\r\n");
-    ASSERT_FALSE(f.readTimes.empty());
-    EXPECT_DOUBLE_EQ(f.readTimes.front(), 2.0);
+    ASSERT_FALSE(f.ports.readTimes.empty());
+    EXPECT_DOUBLE_EQ(f.ports.readTimes.front(), 2.0);
     EXPECT_EQ(f.log().front(), logLine(12, 1, 0, "000000000", 36002, "0", 0, 0));
     EXPECT_EQ(f.history("Label28"),
               Lines({"ouverture des port com ", "enregistrement du trajet", "fin de l'enregistrement"}));
     // The pass that sees ESC is the last.
-    EXPECT_DOUBLE_EQ(f.readTimes.back(), 20.0);
+    EXPECT_DOUBLE_EQ(f.ports.readTimes.back(), 20.0);
 }
 
 TEST(HandsetRecorder, PollsWithoutSpinningAndPassesAtOnceAfterAByte)
 {
-    RecorderFixture f;
-    f.arriveAt(5.0, {9});
+    RecorderFixture f("after open wait 5 send 9");
     f.escapeAt(12.0);
     ASSERT_EQ(f.record(), "");
     // Between passes it idles up to 20 ms: about 500 reads in 10 s, not millions.
-    EXPECT_LE(f.readTimes.size(), 10u / 0.02 + 5);
-    EXPECT_GE(f.readTimes.size(), 10u / 0.02 - 5);
+    EXPECT_LE(f.ports.readTimes.size(), 10u / 0.02 + 5);
+    EXPECT_GE(f.ports.readTimes.size(), 10u / 0.02 - 5);
     // The pass that took the byte at 5 s is followed at once.
-    auto took = std::find(f.readTimes.begin(), f.readTimes.end(), 5.0);
-    ASSERT_NE(took, f.readTimes.end());
-    ASSERT_NE(took + 1, f.readTimes.end());
+    auto took = std::find(f.ports.readTimes.begin(), f.ports.readTimes.end(), 5.0);
+    ASSERT_NE(took, f.ports.readTimes.end());
+    ASSERT_NE(took + 1, f.ports.readTimes.end());
     EXPECT_DOUBLE_EQ(*(took + 1), 5.0);
 }
 
 TEST(HandsetRecorder, EachRecordIsInTheFileAsSoonAsWritten)
 {
-    RecorderFixture f;
-    f.arriveAt(3.0, {9});
-    f.arriveAt(4.0, {105});
+    RecorderFixture f("after open wait 3 send 9\nafter open wait 4 send 105");
     std::string atFive;
     f.clock.at(5.0, [&] { atFive = f.dir.read(kRecordingLogFile); });
     f.escapeAt(8.0);
@@ -293,7 +256,7 @@ TEST(HandsetRecorder, EscapePressedBeforeTheStartStopsNothing)
     f.escape.press();
     f.escapeAt(6.0);
     ASSERT_EQ(f.record(), "");
-    EXPECT_DOUBLE_EQ(f.readTimes.back(), 6.0);
+    EXPECT_DOUBLE_EQ(f.ports.readTimes.back(), 6.0);
 }
 
 TEST(HandsetRecorder, EveryRecordingStartsFromTheStartValues)
@@ -316,11 +279,11 @@ TEST(HandsetRecorderFailures, PortThatCannotOpenLeavesTheLogAsItWas)
 {
     RecorderFixture f;
     f.dir.write(kRecordingLogFile, "kept\r\n");
-    f.openError = "Le port COM4 (/dev/ttyS3) est introuvable.";
+    f.ports.openError = "Le port COM4 (/dev/ttyS3) est introuvable.";
     EXPECT_EQ(f.record(), "Le port COM4 (/dev/ttyS3) est introuvable.");
     EXPECT_EQ(f.dir.read(kRecordingLogFile), "kept\r\n");
     // Nothing is left in progress: the next recording starts.
-    f.openError = nullptr;
+    f.ports.openError = nullptr;
     f.escapeAt(3.0);
     EXPECT_EQ(f.record(), "");
 }
@@ -331,20 +294,18 @@ TEST(HandsetRecorderFailures, LogThatCannotBeWrittenClosesThePort)
     std::filesystem::create_directory(f.dir.path() / kRecordingLogFile);
     const std::string error = f.record();
     EXPECT_NE(error.find("« temp.txt » ne peut pas être écrit"), std::string::npos) << error;
-    EXPECT_EQ(f.closedPorts, 1);
-    EXPECT_TRUE(f.readTimes.empty());
+    EXPECT_EQ(f.ports.closed, 1);
+    EXPECT_TRUE(f.ports.readTimes.empty());
 }
 
 TEST(HandsetRecorderFailures, PortGoneKeepsEveryRecordWrittenBefore)
 {
-    RecorderFixture f;
-    f.arriveAt(3.0, {9});
-    f.arriveAt(4.0, {105});
-    f.beforeRead = [&f] {
+    RecorderFixture f("after open wait 3 send 9\nafter open wait 4 send 105");
+    f.ports.beforeRead = [&f] {
         if (f.clock.now() >= 6.0) throw UserError("Le port COM4 a disparu.");
     };
     EXPECT_EQ(f.record(), "Le port COM4 a disparu.");
-    EXPECT_EQ(f.closedPorts, 1);
+    EXPECT_EQ(f.ports.closed, 1);
     EXPECT_EQ(f.log().size(), 4u);
     EXPECT_EQ(f.log().back(), logLine(9, 1, 5, "000000000", 36004, "0", 0, 0));
 }
@@ -369,7 +330,7 @@ TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)
     ASSERT_EQ(f.record(), "");
     EXPECT_EQ(secondRecording, "Un enregistrement de trajet est déjà en cours : arrêtez-le avec ESC.");
     EXPECT_EQ(run, "Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les itinéraires.");
-    EXPECT_EQ(f.openedPorts, std::vector<int>({4}));  // neither opened a port
+    EXPECT_EQ(f.ports.opened, std::vector<int>({4}));  // neither opened a port
 
     // A recording started while a run settles is refused.
     RecordingSound sound(f.clock);

@@ -17,12 +17,12 @@ TEST(ItineraryRun, OneRouteOfOneRecordSendsOnceAndEndsWithTheFirstPass)
     ASSERT_EQ(f.run(), "");
 
     EXPECT_EQ(f.dir.read("portcomarduino.txt"), "4\r\n");
-    EXPECT_EQ(f.portsOpened, 1);
-    EXPECT_EQ(f.portsClosed, 1);
-    EXPECT_EQ(f.port.writtenValues(), (std::vector<uint8_t>{5, 1, 112, 5, 150, 5, 190}));
+    EXPECT_EQ(f.ports.opened, std::vector<int>{4});
+    EXPECT_EQ(f.ports.closed, 1);
+    EXPECT_EQ(f.station.writtenValues(), (std::vector<uint8_t>{5, 1, 112, 5, 150, 5, 190}));
     // The station settles 3 s before the first byte.
-    EXPECT_DOUBLE_EQ(f.port.written().front().time, 3.0);
-    EXPECT_EQ(f.port.readCount(), 1);  // one pass
+    EXPECT_DOUBLE_EQ(f.station.written().front().time, 3.0);
+    EXPECT_EQ(f.station.readCount(), 1);  // one pass
     EXPECT_EQ(f.captionHistory("Label4"),
               (std::vector<std::string>{"itinéraire N° 3", "Fin du trajet", "fin de l'itinéraire"}));
     EXPECT_EQ(f.captions["Label66"], "OFF");  // only slot 2 shows the alarm flag there
@@ -62,10 +62,10 @@ TEST(ItineraryRun, StationBytesLoneReportsDecodedOthersShownOrDropped)
     f.route("a", {{.address = 3, .speed = 4, .duration = 102}, {.duration = 5}, {.duration = 5}});
     f.itinerary(1, {"a"});
     f.selection({1});
-    f.arriveAt(10.0, {211});        // detector 1 only
-    f.arriveAt(11.0, {212, 213});   // two bytes between reads: both dropped
-    f.arriveAt(12.0, {5});          // not a report: shown, table unchanged
-    f.arriveAt(13.0, {235});        // detectors 5 and 7
+    f.arriveAt(10.0, {211});       // detector 1 only
+    f.arriveAt(11.0, {212, 213});  // two bytes between reads: both dropped
+    f.arriveAt(12.0, {5});         // not a report: shown, table unchanged
+    f.arriveAt(13.0, {235});       // detectors 5 and 7
     f.pressEscapeAt(14.0);
     ASSERT_EQ(f.run(), "");
 
@@ -144,8 +144,8 @@ TEST(ItineraryRun, LoopingRouteNeverFinishes)
 TEST(ItineraryRun, ExportedLoopMarkLoopsAsHundred)
 {
     RunFixture f;
-    f.route("boucle", {{.address = 3, .speed = 1, .duration = 2}, {.address = 3, .speed = 2, .duration = 200},
-                       {.duration = 5}});
+    f.route("boucle",
+            {{.address = 3, .speed = 1, .duration = 2}, {.address = 3, .speed = 2, .duration = 200}, {.duration = 5}});
     f.itinerary(1, {"boucle"});
     f.selection({1});
     f.pressEscapeAt(30.0);
@@ -169,7 +169,7 @@ TEST(ItineraryRun, FaultyItineraryStopsTheRunBeforeSendingAnythingOfIt)
     EXPECT_NE(error.find("séquence 2"), std::string::npos) << error;
     EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 7).size(), 1u);  // itinerary 1 ran, then nothing more
     EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 8).empty());
-    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_EQ(f.ports.closed, 1);
     EXPECT_FALSE(itineraryRunInProgress());
 }
 
@@ -178,7 +178,7 @@ TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
     {
         RunFixture f;
         EXPECT_EQ(f.run(), "Le fichier « f1.txt » est introuvable.");
-        EXPECT_EQ(f.portsClosed, f.portsOpened);
+        EXPECT_EQ(f.ports.closed, static_cast<int>(f.ports.opened.size()));
     }
     {
         RunFixture f;
@@ -191,7 +191,7 @@ TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
         f.itinerary(1, {"a", "a", "a", "a", "a"});
         f.selection({1});
         EXPECT_EQ(f.run(), "L'itinéraire « trajet01.txt » nomme 5 trajets : 4 trains au plus roulent ensemble.");
-        EXPECT_TRUE(f.port.written().empty());
+        EXPECT_TRUE(f.station.written().empty());
     }
 }
 
@@ -206,7 +206,7 @@ TEST(ItineraryRun, SecondRunWhileOneGoesOnIsRefused)
     f.pressEscapeAt(6.0);
     EXPECT_EQ(f.run(), "");
     EXPECT_EQ(second, "Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
-    EXPECT_EQ(f.portsOpened, 1);
+    EXPECT_EQ(f.ports.opened, std::vector<int>{4});
 }
 
 TEST(ItineraryRun, PortThatCannotBeOpenedStopsBeforeAnything)

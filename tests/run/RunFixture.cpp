@@ -10,6 +10,7 @@
 #include "link/ArduinoStation.h"
 #include "link/XpressNet.h"
 #include "run/RouteFiles.h"
+#include "tools/SimScript.h"
 
 namespace ferovia::test {
 
@@ -82,28 +83,9 @@ std::vector<Command> commandsOf(const std::vector<Command>& all, Command::Kind k
     return out;
 }
 
-namespace {
-
-// Hands the fixture's fake port to the run and counts its opening and closing.
-class BorrowedPort : public StationPort {
-public:
-    BorrowedPort(StationPort& port, int& closed) : port_(port), closed_(closed) {}
-    ~BorrowedPort() override { ++closed_; }
-    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
-    std::vector<uint8_t> readAll() override { return port_.readAll(); }
-
-private:
-    StationPort& port_;
-    int& closed_;
-};
-
-}  // namespace
-
-RunFixture::RunFixture()
-    : env{clock, clock, captions, sound, escape, [this](int) -> std::unique_ptr<StationPort> {
-              ++portsOpened;
-              return std::make_unique<BorrowedPort>(port, portsClosed);
-          }}
+RunFixture::RunFixture(std::string_view stationScript)
+    : station(clock, {parseSimScript(stationScript, "station")}), env{clock, clock,  captions,
+                                                                      sound, escape, ports.opener()}
 {
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// A layout folder, a virtual clock, a fake station and the run's environment,
-// plus a decoder that turns the bytes written into the commands they carry.
+// A layout folder, a virtual clock, the in-process station and the run's
+// environment, plus a decoder that turns the bytes written into the commands
+// they carry.
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "PortLender.h"
 #include "TestSupport.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
@@ -20,9 +23,9 @@ struct Step {
 
 struct Command {
     enum Kind { Speed, Group1, Group2, Accessory } kind;
-    int address;   // accessory number for Accessory
-    int value;     // direction*1000+speed for Speed; the group value; position for Accessory
-    double time;   // of the first byte
+    int address;  // accessory number for Accessory
+    int value;    // direction*1000+speed for Speed; the group value; position for Accessory
+    double time;  // of the first byte
 };
 
 std::vector<Command> decodeCommands(const std::vector<WrittenByte>& bytes);
@@ -30,7 +33,8 @@ std::vector<Command> commandsOf(const std::vector<Command>& all, Command::Kind k
 
 class RunFixture {
 public:
-    RunFixture();
+    // The station plays stationScript (station-sim's rules); its clock starts at 0.
+    explicit RunFixture(std::string_view stationScript = "");
 
     void route(const std::string& name, const std::vector<Step>& steps) const;
     void itinerary(int number, const std::vector<std::string>& routes) const;
@@ -38,23 +42,23 @@ public:
 
     // Runs ItineraryRun on COM 4; returns the error text, or "" when it ran.
     std::string run();
-    void pressEscapeAt(double time) { clock.at(time, [this] { escape.press(); }); }
-    void arriveAt(double time, std::vector<uint8_t> bytes)
+    void pressEscapeAt(double time)
     {
-        clock.at(time, [this, bytes] { port.arrive(bytes); });
+        clock.at(time, [this] { escape.press(); });
     }
+    // Bytes the station sends at that time, whatever the run has sent.
+    void arriveAt(double time, std::vector<uint8_t> bytes) { station.sendAt(time, std::move(bytes)); }
 
     TempWorkingDir dir;
     VirtualClock clock{0.0};
-    FakeStationPort port{clock};
+    InProcessStation station;
     CaptionLog captions;
     RecordingSound sound{clock};
     EscapeLatch escape;
-    int portsOpened = 0;
-    int portsClosed = 0;
+    PortLender ports{clock, station};
     RunEnvironment env;
 
-    std::vector<Command> commands() const { return decodeCommands(port.written()); }
+    std::vector<Command> commands() const { return decodeCommands(station.written()); }
     // Every value a caption took, in order.
     std::vector<std::string> captionHistory(const std::string& control) const;
 };

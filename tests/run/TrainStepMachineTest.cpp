@@ -9,7 +9,10 @@ using namespace ferovia::test;
 
 namespace {
 
-Step stop(int address) { return {.address = address, .direction = 1, .speed = 0, .duration = 5}; }
+Step stop(int address)
+{
+    return {.address = address, .direction = 1, .speed = 0, .duration = 5};
+}
 
 }  // namespace
 
@@ -44,12 +47,14 @@ TEST(TrainPass, EqualChangeSumsSendNothing)
     Step a{.address = 3, .direction = 1, .speed = 5, .duration = 2};
     a.f[1] = 1;
     Step b{.address = 3, .direction = 0, .speed = 6, .duration = 2};  // same speed sum
-    b.f[2] = 1;                                                        // same group 1 sum
+    b.f[2] = 1;                                                       // same group 1 sum
     f.route("un", {a, b, stop(3), stop(3)});
     // Slot 3 goes from accessory 3 position 1 to accessory 4 position 0: sums equal.
     f.route("deux", {{.address = 4, .duration = 2}, stop(4), stop(4)});
     f.route("trois", {{.address = 6, .duration = 2, .accessory = 3, .position = 1},
-                      {.address = 6, .duration = 2, .accessory = 4, .position = 0}, stop(6), stop(6)});
+                      {.address = 6, .duration = 2, .accessory = 4, .position = 0},
+                      stop(6),
+                      stop(6)});
     f.itinerary(1, {"un", "deux", "trois"});
     f.selection({1});
     ASSERT_EQ(f.run(), "");
@@ -69,7 +74,8 @@ TEST(TrainPass, Slot1RepeatsItsAccessoryRequestWhileTheStepLasts)
     f.route("un", {{.address = 3, .duration = 2},
                    {.address = 3, .duration = 2, .accessory = 2, .position = 1},
                    {.address = 3, .duration = 2, .accessory = 2, .position = 1},
-                   stop(3), stop(3)});
+                   stop(3),
+                   stop(3)});
     f.itinerary(1, {"un"});
     f.selection({1});
     ASSERT_EQ(f.run(), "");
@@ -135,8 +141,11 @@ TEST(TrainPass, OneAlarmAtATimeSharedByTheSlots)
     // Slots 2 and 3 wait on detectors for ever; slot 1 ends 99 s steps at
     // about 102 s and 201 s, each clearing AlarmRaised.
     RunFixture f;
-    f.route("un", {{.address = 3, .duration = 99}, {.address = 3, .duration = 99}, {.address = 3, .duration = 99},
-                   stop(3), stop(3)});
+    f.route("un", {{.address = 3, .duration = 99},
+                   {.address = 3, .duration = 99},
+                   {.address = 3, .duration = 99},
+                   stop(3),
+                   stop(3)});
     f.route("deux", {{.address = 4, .duration = 104}, stop(4), stop(4)});
     f.route("trois", {{.address = 5, .duration = 105}, stop(5), stop(5)});
     f.itinerary(1, {"un", "deux", "trois"});
@@ -226,16 +235,37 @@ TEST(TrainPass, DetectorAlreadyReportingLetsATrainSkipTheWaitStep)
 {
     // A time step followed by a wait on detector 1, which already reports:
     // one pass moves by two steps and the wait step's speed is never sent.
-    RunFixture f;
-    f.route("un", {{.address = 3, .speed = 1, .duration = 5}, {.address = 3, .speed = 2, .duration = 101},
-                   {.address = 3, .speed = 3, .duration = 5}, stop(3), stop(3)});
+    // Train 3 reaches detector 1 a second after its speed command, while its
+    // time step still lasts.
+    RunFixture f("after 3,1,101 wait 1 send 211");
+    f.route("un", {{.address = 3, .speed = 1, .duration = 5},
+                   {.address = 3, .speed = 2, .duration = 101},
+                   {.address = 3, .speed = 3, .duration = 5},
+                   stop(3),
+                   stop(3)});
     f.itinerary(1, {"un"});
     f.selection({1});
-    f.arriveAt(4.0, {211});
     ASSERT_EQ(f.run(), "");
     std::vector<int> speeds;
     for (const Command& c : commandsOf(f.commands(), Command::Speed, 3)) speeds.push_back(c.value % 1000);
     EXPECT_EQ(speeds, (std::vector<int>{1, 3, 0}));
+}
+
+TEST(TrainPass, DetectorWaitEndsOnThePassThatReadsTheReport)
+{
+    // Train 3 reaches detector 1 four seconds after the last byte of its
+    // speed command (3 at 3.0 s, 1 at 3.5 s, 105 at 4.0 s): the stop goes out
+    // as soon as the report is read, not a pass later.
+    RunFixture f("after 3,1,105 wait 4 send 211");
+    f.route("un", {{.address = 3, .speed = 5, .duration = 101}, stop(3), stop(3)});
+    f.itinerary(1, {"un"});
+    f.selection({1});
+    ASSERT_EQ(f.run(), "");
+    auto speeds = commandsOf(f.commands(), Command::Speed, 3);
+    ASSERT_EQ(speeds.size(), 2u);
+    EXPECT_DOUBLE_EQ(speeds[0].time, 3.0);
+    EXPECT_DOUBLE_EQ(speeds[1].time, 8.0);
+    EXPECT_EQ(speeds[1].value, 1000);
 }
 
 TEST(TrainPass, DetectorEntryAboveOneDoesNotEndAWait)
@@ -263,7 +293,7 @@ TEST(TrainPass, SlotsTwoToFourShowTheZeroStepPastTheEndBeforeTheirFinishCheck)
     f.pressEscapeAt(20.0);
     ASSERT_EQ(f.run(), "");
     auto index = f.captionHistory("Label23");
-    EXPECT_NE(std::find(index.begin(), index.end(), "3"), index.end());   // one past the end, shown
+    EXPECT_NE(std::find(index.begin(), index.end(), "3"), index.end());  // one past the end, shown
     EXPECT_EQ(f.captions["Label23"], "2");
     auto address = f.captionHistory("Label26");
     EXPECT_NE(std::find(address.begin(), address.end(), "0"), address.end());  // the all-zero step

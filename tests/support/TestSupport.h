@@ -12,14 +12,9 @@
 #include "base/Clock.h"
 #include "base/Sound.h"
 #include "base/StationPort.h"
+#include "tools/InProcessStation.h"
 
 namespace ferovia::test {
-
-struct WrittenByte {
-    uint8_t value;
-    double time;
-    int write;  // number of the write() call that carried it, from 0
-};
 
 class FakeStationPort : public StationPort {
 public:
@@ -60,7 +55,10 @@ private:
 class RecordingSound : public SoundPlayer {
 public:
     explicit RecordingSound(Clock& clock) : clock_(clock) {}
-    void play(const std::filesystem::path& wavFile) override { played.emplace_back(wavFile.generic_string(), clock_.now()); }
+    void play(const std::filesystem::path& wavFile) override
+    {
+        played.emplace_back(wavFile.generic_string(), clock_.now());
+    }
     std::vector<std::pair<std::string, double>> played;
 
 private:

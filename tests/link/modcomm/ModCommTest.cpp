@@ -2,7 +2,6 @@
 // path, the test plays the device on the other side.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,27 +16,17 @@
 
 #include "base/VirtualClock.h"
 #include "link/modcomm/modCOMM.h"
+#include "tools/PseudoTerminal.h"
 
 using namespace ferovia;
 using namespace ferovia::modCOMM;
 
 namespace {
 
+// The test plays the device; the module opens the port side by its path.
 class Pty {
 public:
-    Pty()
-    {
-        char name[128] = {};
-        if (::openpty(&device_, &port_, name, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
-        path = name;
-    }
-    ~Pty()
-    {
-        hangUp();
-        ::close(port_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
+    std::string path() const { return terminal_.path().string(); }
 
     // The device sends bytes; returns once they wait on the port side.
     void send(const std::string& bytes)
@@ -45,7 +34,7 @@ public:
         const int target = waiting() + static_cast<int>(bytes.size());
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            ssize_t n = ::write(device_, bytes.data() + sent, bytes.size() - sent);
+            ssize_t n = ::write(terminal_.device(), bytes.data() + sent, bytes.size() - sent);
             if (n <= 0) throw std::runtime_error("write to the device side");
             sent += n;
         }
@@ -55,7 +44,7 @@ public:
     int waiting() const
     {
         int n = -1;
-        ::ioctl(port_, FIONREAD, &n);
+        ::ioctl(terminal_.port(), FIONREAD, &n);
         return n;
     }
     // What the device receives: n bytes, or what came within 2 s.
@@ -64,9 +53,9 @@ public:
         std::string got;
         char buffer[512];
         while (got.size() < n) {
-            pollfd p{device_, POLLIN, 0};
+            pollfd p{terminal_.device(), POLLIN, 0};
             if (::poll(&p, 1, 2000) <= 0) break;
-            ssize_t r = ::read(device_, buffer, std::min(sizeof buffer, n - got.size()));
+            ssize_t r = ::read(terminal_.device(), buffer, std::min(sizeof buffer, n - got.size()));
             if (r <= 0) break;
             got.append(buffer, r);
         }
@@ -76,22 +65,15 @@ public:
     termios settings() const
     {
         termios t{};
-        ::tcgetattr(port_, &t);
+        ::tcgetattr(terminal_.port(), &t);
         return t;
     }
-    void setSettings(const termios& t) { ::tcsetattr(port_, TCSANOW, &t); }
+    void setSettings(const termios& t) { ::tcsetattr(terminal_.port(), TCSANOW, &t); }
     // The device goes away: the port side then fails with EIO.
-    void hangUp()
-    {
-        if (device_ >= 0) ::close(device_);
-        device_ = -1;
-    }
-
-    std::string path;
+    void hangUp() { terminal_.hangUp(); }
 
 private:
-    int device_ = -1;
-    int port_ = -1;
+    PseudoTerminal terminal_;
 };
 
 class ModComm : public testing::Test {
@@ -111,8 +93,8 @@ protected:
     // Leaves a known error behind, to see that a call records nothing.
     void recordPortInUse(const Pty& pty)
     {
-        ASSERT_EQ(CommOpen(4, pty.path, "9600,N,8,1"), 0);
-        ASSERT_EQ(CommOpen(4, pty.path, "9600,N,8,1"), -1);
+        ASSERT_EQ(CommOpen(4, pty.path(), "9600,N,8,1"), 0);
+        ASSERT_EQ(CommOpen(4, pty.path(), "9600,N,8,1"), -1);
     }
 
     VirtualClock clock;
@@ -134,11 +116,11 @@ std::string allByteValues(int times)
 TEST_F(ModComm, OpenTwiceIsRefusedAndTheOpenPortKeepsWorking)
 {
     Pty pty;
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     EXPECT_EQ(PortTable()[1].IsOpen, -1);
     const int32_t handle = PortTable()[1].Handle;
 
-    EXPECT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), -1);
+    EXPECT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), -1);
     std::string text;
     EXPECT_EQ(CommErrorText(text), -1);
     EXPECT_EQ(text, "Error (-1): CommOpen - Port in use.");
@@ -162,8 +144,8 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
     const Case cases[] = {
         {"missing device", "/nonexistent/ttyFEROVIA", "9600,N,8,1", ENOENT, "CommOpen (CreateFile)", 0},
         {"not a terminal", "/dev/null", "9600,N,8,1", ENOTTY, "CommOpen (SetupComm)", -1},
-        {"unknown mode item", pty.path, "9600,N,8,1,x", EINVAL, "CommOpen (BuildCommDCB)", -1},
-        {"speed the driver lacks", pty.path, "baud=12345", EINVAL, "CommOpen (BuildCommDCB)", -1},
+        {"unknown mode item", pty.path(), "9600,N,8,1,x", EINVAL, "CommOpen (BuildCommDCB)", -1},
+        {"speed the driver lacks", pty.path(), "baud=12345", EINVAL, "CommOpen (BuildCommDCB)", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CommOpen(2, c.path, c.mode), c.code) << c.name;
@@ -180,8 +162,8 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
     EXPECT_EQ(errorText(), "Error (22): CommOpen (BuildCommDCB) - Invalid argument");
 
     // The device is not shared: another slot cannot open it while one holds it.
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
-    EXPECT_EQ(CommOpen(2, pty.path, "9600,N,8,1"), EBUSY);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
+    EXPECT_EQ(CommOpen(2, pty.path(), "9600,N,8,1"), EBUSY);
     EXPECT_EQ(errorText(), "Error (16): CommOpen (CreateFile) - Device or resource busy");
     EXPECT_EQ(PortTable()[2].IsOpen, 0);
 }
@@ -193,10 +175,10 @@ TEST_F(ModComm, ClosingASlotThatIsNotOpenGivesZeroAndDoesNothing)
     EXPECT_EQ(CommClose(3), 0);
     EXPECT_EQ(errorText(), "Error (-1): CommOpen - Port in use.");
 
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), EBUSY) << "slot 4 holds the device";
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), EBUSY) << "slot 4 holds the device";
     CommClose(1);
     ASSERT_EQ(CommClose(4), 0);
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     const int32_t handle = PortTable()[1].Handle;
     EXPECT_EQ(CommClose(1), 0);
     EXPECT_EQ(CommClose(1), 0);
@@ -214,7 +196,7 @@ TEST_F(ModComm, ReadReturnsAllThatWaitsOrWaitsForTheRequestedCount)
     // waiting and 10 asked waits up to the 1000 ms time-out and gives the 2.
     const Case cases[] = {{"", 10}, {"abcde", 2}, {"xy", 10}, {std::string("\0\r\n\x11\x13\x7f\xff", 7), 7}};
     Pty pty;
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     for (const Case& c : cases) {
         pty.send(c.waiting);
         std::string text = "old";
@@ -229,7 +211,7 @@ TEST_F(ModComm, ReadReturnsAllThatWaitsOrWaitsForTheRequestedCount)
 TEST_F(ModComm, ReadTakesAtMost1024BytesAndLeavesTheRestWaiting)
 {
     Pty pty;
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     std::string sent = allByteValues(6).substr(0, 1500);
     pty.send(sent);
     ASSERT_EQ(pty.waiting(), 1500);
@@ -245,7 +227,7 @@ TEST_F(ModComm, ReadTakesAtMost1024BytesAndLeavesTheRestWaiting)
 TEST_F(ModComm, WriteArrivesWholeOnTheOtherEnd)
 {
     Pty pty;
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     const std::string bytes = allByteValues(2);
     const int yields = clock.yieldCount();
     EXPECT_EQ(CommWrite(1, bytes), 512);
@@ -256,7 +238,7 @@ TEST_F(ModComm, WriteArrivesWholeOnTheOtherEnd)
 TEST_F(ModComm, FlushDropsWhatWaits)
 {
     Pty pty;
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     pty.send("abc");
     EXPECT_EQ(CommFlush(1), 0);
     std::string text;
@@ -267,7 +249,7 @@ TEST_F(ModComm, FlushDropsWhatWaits)
 TEST_F(ModComm, FailuresAfterTheDeviceHangsUpAreRecordedWithTheirSource)
 {
     Pty pty;
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     pty.hangUp();
 
     EXPECT_EQ(CommWrite(1, "abc"), -1);
@@ -286,7 +268,7 @@ TEST_F(ModComm, LinesTheDeviceRefusesAreRecordedWithTheirSource)
     Pty pty;
     recordPortInUse(pty);
     CommClose(4);
-    ASSERT_EQ(CommOpen(1, pty.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
     struct Case {
         int16_t line;
         int16_t state;
@@ -328,7 +310,7 @@ TEST_F(ModComm, ModeTextChangesOnlyWhatItNames)
     cooked.c_lflag |= ICANON | ECHO;
     pty.setSettings(cooked);
 
-    ASSERT_EQ(CommOpen(1, pty.path, "baud=9600"), 0);
+    ASSERT_EQ(CommOpen(1, pty.path(), "baud=9600"), 0);
     termios t = pty.settings();
     EXPECT_EQ(cfgetospeed(&t), B9600);
     EXPECT_EQ(t.c_cflag & kept, PARODD | CSTOPB) << "format kept";
@@ -365,9 +347,9 @@ TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
     // handle slot 1 had, and slot 1 keeps the number.
     Pty first;
     Pty second;
-    ASSERT_EQ(CommOpen(1, first.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(1, first.path(), "9600,N,8,1"), 0);
     ASSERT_EQ(CommClose(1), 0);
-    ASSERT_EQ(CommOpen(2, second.path, "9600,N,8,1"), 0);
+    ASSERT_EQ(CommOpen(2, second.path(), "9600,N,8,1"), 0);
     EXPECT_EQ(PortTable()[2].Handle, PortTable()[1].Handle);
     second.send("zz");
 
@@ -398,7 +380,7 @@ TEST_F(ModComm, ASlotOutside1To4IsCaughtUnderTheRoutinesName)
     std::string text = "old";
     int16_t state = 7;
     const Case cases[] = {
-        {"CommOpen", [&](int16_t s) { return CommOpen(s, pty.path, "9600,N,8,1"); }, EINVAL},
+        {"CommOpen", [&](int16_t s) { return CommOpen(s, pty.path(), "9600,N,8,1"); }, EINVAL},
         {"CommSet", [](int16_t s) { return CommSet(s, "9600,N,8,1"); }, EINVAL},
         {"CommClose", [](int16_t s) { return CommClose(s); }, EINVAL},
         {"CommFlush", [](int16_t s) { return CommFlush(s); }, EINVAL},

@@ -1,0 +1,123 @@
+// The simulated station in-process, on the virtual clock: its script rules
+// fire at their virtual times, its log reads as station-sim's, and the
+// program's port gets the codes when they are sent.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/VirtualClock.h"
+#include "tools/InProcessStation.h"
+#include "tools/SimScript.h"
+
+namespace ferovia {
+namespace {
+
+struct Event {
+    enum Kind { Open, Close, Write, Read, Type } kind;
+    double time;
+    std::vector<uint8_t> bytes = {};  // written; read (expected); typed at the station
+};
+
+struct Case {
+    const char* what;
+    const char* script;
+    std::vector<Event> events;
+    std::vector<std::string> log;  // after the last event, once every rule due by 30 s has played
+    bool ended = false;
+};
+
+TEST(SimulatedStation, ScriptRulesFireAtTheirVirtualTimes)
+{
+    using E = Event;
+    const Case cases[] = {
+        {"at: sent at its time, lost while no program holds the port",
+         "at 0.5 send 9\nat 2.5 send 211 212\n",
+         {{E::Open, 1.0}, {E::Read, 2.4, {}}, {E::Read, 2.5, {211, 212}}},
+         {"   0.500 non envoyé, aucun programme n'a ouvert le port : 9 (ligne 1 du script)",
+          "   1.000 port ouvert par un programme", "   2.500 envoyé : 211, 212 (ligne 2 du script)"}},
+        {"after codes: each time they come in a row, even across writes, then the wait",
+         "after 5,1,112 wait 0.2 send 211\n",
+         {{E::Open, 0.0},
+          {E::Write, 3.0, {5}},
+          {E::Write, 3.5, {1, 112}},
+          {E::Read, 3.6, {}},
+          {E::Read, 3.7, {211}},
+          {E::Write, 4.0, {5, 1, 113}},
+          {E::Write, 5.0, {5, 1, 112}},
+          {E::Type, 5.1, {230, 231}},
+          {E::Read, 5.2, {230, 231, 211}}},
+         {"   0.000 port ouvert par un programme", "   3.000 reçu : 5", "   3.500 reçu : 1", "   3.500 reçu : 112",
+          "   3.500 commande vitesse : adresse 5, sens 1, vitesse 12", "   3.700 envoyé : 211 (ligne 1 du script)",
+          "   4.000 reçu : 5", "   4.000 reçu : 1", "   4.000 reçu : 113",
+          "   4.000 commande vitesse : adresse 5, sens 1, vitesse 13", "   5.000 reçu : 5", "   5.000 reçu : 1",
+          "   5.000 reçu : 112", "   5.000 commande vitesse : adresse 5, sens 1, vitesse 12",
+          "   5.100 envoyé : 230, 231", "   5.200 envoyé : 211 (ligne 1 du script)"}},
+        {"after open: at each opening; codes left unread at the closing are lost",
+         "after open wait 2 send 7\nafter open wait 3 send 105\n",
+         {{E::Open, 1.0},
+          {E::Read, 3.0, {7}},
+          {E::Close, 3.5},
+          {E::Open, 10.0},
+          {E::Close, 12.5},
+          {E::Open, 20.0},
+          {E::Read, 20.0, {}},
+          {E::Read, 23.0, {7, 105}}},
+         {"   1.000 port ouvert par un programme", "   3.000 envoyé : 7 (ligne 1 du script)",
+          "   3.500 port fermé par le programme",
+          "   4.000 non envoyé, aucun programme n'a ouvert le port : 105 (ligne 2 du script)",
+          "  10.000 port ouvert par un programme", "  12.000 envoyé : 7 (ligne 1 du script)",
+          "  12.500 port fermé par le programme",
+          "  13.000 non envoyé, aucun programme n'a ouvert le port : 105 (ligne 2 du script)",
+          "  20.000 port ouvert par un programme", "  22.000 envoyé : 7 (ligne 1 du script)",
+          "  23.000 envoyé : 105 (ligne 2 du script)"}},
+        {"exit: the station logs, plays and sends nothing more",
+         "at 1 send 1\nafter 3,1,100 exit\nat 5 send 2\n",
+         {{E::Open, 0.0}, {E::Write, 2.0, {3, 1, 100}}, {E::Write, 3.0, {130}}, {E::Read, 6.0, {1}}},
+         {"   0.000 port ouvert par un programme", "   1.000 envoyé : 1 (ligne 1 du script)", "   2.000 reçu : 3",
+          "   2.000 reçu : 1", "   2.000 reçu : 100", "   2.000 commande vitesse : adresse 3, sens 1, vitesse 0",
+          "   2.000 fin de la simulation (ligne 2 du script)"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualClock clock;
+        InProcessStation station(clock, {parseSimScript(c.script, "script")});
+        for (const Event& e : c.events) {
+            if (e.kind == Event::Type) station.sendAt(e.time, e.bytes);
+        }
+        std::unique_ptr<StationPort> port;
+        for (const Event& e : c.events) {
+            clock.advanceTo(e.time);
+            if (e.kind == Event::Open) port = station.open();
+            if (e.kind == Event::Close) port.reset();
+            if (e.kind == Event::Write) port->write(e.bytes);
+            if (e.kind == Event::Read) {
+                EXPECT_EQ(port->readAll(), e.bytes) << "read at " << e.time;
+            }
+        }
+        clock.advanceTo(30.0);
+        EXPECT_EQ(station.logLines(), c.log);
+        EXPECT_EQ(station.ended(), c.ended);
+    }
+}
+
+TEST(SimulatedStation, TheProgramsIdleWaitWakesWhenTheStationSends)
+{
+    VirtualClock clock;
+    InProcessStation station(clock, {parseSimScript("after 5,1,112 wait 0.25 send 211\n", "script")});
+    std::unique_ptr<StationPort> port = station.open();
+    clock.advanceTo(3.0);
+    const uint8_t speed[] = {5, 1, 112};
+    port->write(speed);
+    clock.idle(1.0);
+    EXPECT_DOUBLE_EQ(clock.now(), 3.25);
+    EXPECT_EQ(port->readAll(), std::vector<uint8_t>{211});
+    ASSERT_EQ(station.written().size(), 3u);
+    EXPECT_DOUBLE_EQ(station.written().back().time, 3.0);
+    EXPECT_EQ(station.writeCount(), 1);
+}
+
+}  // namespace
+}  // namespace ferovia

@@ -1,0 +1,101 @@
+#include "tools/InProcessStation.h"
+
+#include <algorithm>
+
+namespace ferovia {
+
+// One opening of the station's port by the program.
+class InProcessStation::Port : public StationPort {
+public:
+    explicit Port(InProcessStation& station) : station_(station) {}
+    ~Port() override { station_.closed(); }
+    void write(std::span<const uint8_t> bytes) override { station_.write(bytes); }
+    std::vector<uint8_t> readAll() override { return station_.read(); }
+
+private:
+    InProcessStation& station_;
+};
+
+InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings settings)
+    : clock_(clock), station_(std::move(settings), clock, log_, [this](std::span<const uint8_t> codes) {
+          toProgram_.insert(toProgram_.end(), codes.begin(), codes.end());
+          return codes.size();
+      })
+{
+    play();
+}
+
+InProcessStation::~InProcessStation()
+{
+    *alive_ = false;
+}
+
+std::unique_ptr<StationPort> InProcessStation::open()
+{
+    station_.portOpened();
+    play();
+    return std::make_unique<Port>(*this);
+}
+
+void InProcessStation::closed()
+{
+    if (station_.portClosed()) toProgram_.clear();
+}
+
+void InProcessStation::write(std::span<const uint8_t> bytes)
+{
+    for (uint8_t b : bytes) written_.push_back({b, clock_.now(), writes_});
+    ++writes_;
+    carry(bytes);
+}
+
+void InProcessStation::carry(std::span<const uint8_t> bytes)
+{
+    station_.receive(bytes);
+    play();
+}
+
+std::vector<uint8_t> InProcessStation::read()
+{
+    ++reads_;
+    std::vector<uint8_t> bytes;
+    bytes.swap(toProgram_);
+    return bytes;
+}
+
+void InProcessStation::sendAt(double time, std::vector<uint8_t> codes)
+{
+    clock_.at(time, [this, alive = alive_, codes = std::move(codes)] {
+        if (*alive) station_.sendTyped(codes);
+    });
+}
+
+void InProcessStation::play()
+{
+    station_.playDue();
+    std::optional<double> due = station_.nextDue();
+    if (!due || std::find(wakes_.begin(), wakes_.end(), *due) != wakes_.end()) return;
+    wakes_.push_back(*due);
+    clock_.at(*due, [this, alive = alive_, when = *due] {
+        if (!*alive) return;
+        std::erase(wakes_, when);
+        play();
+    });
+}
+
+std::vector<uint8_t> InProcessStation::writtenValues() const
+{
+    std::vector<uint8_t> values;
+    for (const WrittenByte& b : written_) values.push_back(b.value);
+    return values;
+}
+
+std::vector<std::string> InProcessStation::logLines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log_.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace ferovia

@@ -1,0 +1,84 @@
+#pragma once
+// The simulated Arduino station, whatever carries its bytes: it logs every
+// byte the program sends with its time and the command it completes, plays
+// the script, and sends the codes due to the program. Time is read on the
+// clock given and counted from the station's start, so the same rules run on
+// the real clock (station-sim, over a pseudo-terminal) and on the virtual one
+// (in-process, in tests).
+//
+// Log lines are "   2.500 text": seconds since the start, then what
+// happened. Codes only go out while a program holds the port, as a real
+// station's bytes are lost while no one listens.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/Clock.h"
+#include "tools/ScriptPlayer.h"
+#include "tools/SimScript.h"
+#include "tools/StationTrafficDecoder.h"
+
+namespace ferovia {
+
+struct SimulatedStationSettings {
+    std::vector<ScriptRule> script;
+    // False when the carrier cannot tell when programs open and close the
+    // port: the station then sends at any time, as if one held it.
+    bool seesPortOpenings = true;
+};
+
+class SimulatedStation {
+public:
+    // Carries codes to the program; returns how many of them it took, fewer
+    // when the program no longer reads.
+    using Sender = std::function<std::size_t(std::span<const uint8_t> codes)>;
+
+    // The station starts now on clock; "at" rules count from here. clock, log
+    // and send must outlive the station.
+    SimulatedStation(SimulatedStationSettings settings, Clock& clock, std::ostream& log, Sender send);
+
+    // A program opened the port: the "after open" rules start.
+    void portOpened();
+    // A program closed the port; true when no program holds it any more
+    // (codes the last one left unread are then the carrier's to drop).
+    bool portClosed();
+    bool programHasPort() const;
+
+    // Bytes from the program, received now.
+    void receive(std::span<const uint8_t> bytes);
+    // Codes typed by the user: sent now.
+    void sendTyped(std::span<const uint8_t> codes);
+
+    // The clock time of the next script action, if one is waiting.
+    std::optional<double> nextDue() const;
+    // Plays the script actions due by now, in order. True once a rule has
+    // ended the simulation.
+    bool playDue();
+    // Ends the simulation at the user's request.
+    void stopRequested();
+    // After its end the station is mute: it logs, plays and sends nothing.
+    bool ended() const { return ended_; }
+
+private:
+    double elapsed() const;
+    void logLine(double time, const std::string& text);
+    void take(uint8_t byte, double now);
+    void send(std::span<const uint8_t> codes, double now, const std::string& origin);
+    void end(double now, const std::string& why);
+
+    SimulatedStationSettings settings_;
+    Clock& clock_;
+    std::ostream& log_;
+    Sender send_;
+    double start_;
+    StationTrafficDecoder decoder_;
+    ScriptPlayer player_;
+    int openCount_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace ferovia
