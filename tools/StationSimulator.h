@@ -1,11 +1,11 @@
 #pragma once
-// The simulated Arduino station: a pseudo-terminal linked as COM n, so the
+// The simulated Arduino station on a pseudo-terminal linked as COM n, so the
 // program (or any serial tool) opens it as it would the real station.
 //
-// Every byte received is logged with its time and decoded; codes go back from
-// the script and from the lines typed on the input. Codes are only sent while
-// a program has the port open, as a real station's bytes are lost while no
-// one listens; what a program left unread when it closed the port is dropped.
+// The station itself (its log, its script, when codes may go) is a
+// SimulatedStation on the real clock; this class carries its bytes, tells it
+// when programs open and close the port, and sends the codes typed on the
+// input. What a program left unread when it closed the port is dropped.
 #include <filesystem>
 #include <memory>
 #include <ostream>

@@ -12,14 +12,6 @@ void FakeStationPort::write(std::span<const uint8_t> bytes)
     ++writes_;
 }
 
-std::vector<uint8_t> FakeStationPort::readAll()
-{
-    ++reads_;
-    std::vector<uint8_t> out;
-    out.swap(waiting_);
-    return out;
-}
-
 std::vector<uint8_t> FakeStationPort::writtenValues() const
 {
     std::vector<uint8_t> values;

@@ -1,6 +1,7 @@
 #pragma once
-// Test doubles: a station port that records what is written and when, and
-// captions that keep every change.
+// Test doubles: a station port that records what is written and when,
+// captions that keep every change, a sound player that notes what it played,
+// and a working folder of the test's own.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -16,27 +17,23 @@
 
 namespace ferovia::test {
 
+// A port whose station never answers: for the senders' own tests. Tests that
+// need answers talk to the in-process station.
 class FakeStationPort : public StationPort {
 public:
     explicit FakeStationPort(Clock& clock) : clock_(clock) {}
 
     void write(std::span<const uint8_t> bytes) override;
-    std::vector<uint8_t> readAll() override;
-
-    // Bytes that the station sends: waiting until the next read.
-    void arrive(std::vector<uint8_t> bytes) { waiting_.insert(waiting_.end(), bytes.begin(), bytes.end()); }
+    std::vector<uint8_t> readAll() override { return {}; }
 
     const std::vector<WrittenByte>& written() const { return written_; }
     std::vector<uint8_t> writtenValues() const;
     int writeCount() const { return writes_; }
-    int readCount() const { return reads_; }
 
 private:
     Clock& clock_;
     std::vector<WrittenByte> written_;
-    std::vector<uint8_t> waiting_;
     int writes_ = 0;
-    int reads_ = 0;
 };
 
 class CaptionLog : public Captions {
