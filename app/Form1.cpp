@@ -16,13 +16,13 @@
 #include "app/Form6.h"
 #include "app/Form7.h"
 #include "app/ItinerarySelection.h"
-#include "app/Messages.h"
 #include "app/OutsideWindows.h"
 #include "app/ProgramFolder.h"
-#include "app/Twips.h"
 #include "base/AtomicFile.h"
-#include "base/Errors.h"
 #include "base/TextRecord.h"
+#include "base/widgets/ErrorBoundary.h"
+#include "base/widgets/Messages.h"
+#include "base/widgets/Twips.h"
 
 namespace ferovia {
 
@@ -255,14 +255,15 @@ void Form1::buildControls()
     feedbackName_ = label("FeedbackName", QString(), twipsPoint(1920, 6960));
     feedbackName_->resize(twipsSize(1080, kValueHeight));
 
-    connect(command1, &QPushButton::clicked, this, [this] { editItineraries(); });
+    // Every handler runs inside the error boundary: nothing it throws ends the program.
+    connect(command1, &QPushButton::clicked, this, guarded(this, [this] { editItineraries(); }));
     connect(list1_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { chooseItinerary(list1_->row(item)); });
-    connect(command6, &QPushButton::clicked, this, [this] { saveItineraries(); });
-    connect(command3, &QPushButton::clicked, this, [this] { showSavedItineraries(); });
-    connect(command4, &QPushButton::clicked, this, [this] { runItineraries(); });
-    connect(command5_, &QPushButton::clicked, this, [this] { showRecordingWindow(); });
-    connect(command2_, &QPushButton::clicked, this, [this] { validateStationPort(); });
+            [this](QListWidgetItem* item) { attempt(this, [&] { chooseItinerary(list1_->row(item)); }); });
+    connect(command6, &QPushButton::clicked, this, guarded(this, [this] { saveItineraries(); }));
+    connect(command3, &QPushButton::clicked, this, guarded(this, [this] { showSavedItineraries(); }));
+    connect(command4, &QPushButton::clicked, this, guarded(this, [this] { runItineraries(); }));
+    connect(command5_, &QPushButton::clicked, this, guarded(this, [this] { showRecordingWindow(); }));
+    connect(command2_, &QPushButton::clicked, this, guarded(this, [this] { validateStationPort(); }));
 }
 
 void Form1::buildMenus()
@@ -275,7 +276,7 @@ void Form1::buildMenus()
     auto entry = [this](QMenu* parent, const char* name, const char* caption, auto action) {
         QAction* a = parent->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromUtf8(name));
-        connect(a, &QAction::triggered, this, action);
+        connect(a, &QAction::triggered, this, guarded(this, action));
         return a;
     };
 
@@ -315,9 +316,9 @@ void Form1::loadStationPortNumber()
 {
     try {
         if (std::optional<int16_t> n = readStationPortNumber()) text1_->setText(QString::number(*n));
-    } catch (const UserError& e) {
+    } catch (...) {
         // Told once the window is up.
-        QString text = QString::fromUtf8(e.what()) +
+        QString text = currentErrorText() +
                        QStringLiteral("\nLe port affiché est celui par défaut ; « valider » remplacera le fichier.");
         QTimer::singleShot(0, this, [this, text] { message(text); });
     }
@@ -344,27 +345,14 @@ void Form1::message(const QString& text)
     showUserMessage(this, text);
 }
 
-// Runs work; a UserError is shown to the user and answers false.
-template <class Work>
-bool Form1::attempt(Work&& work)
-{
-    try {
-        work();
-        return true;
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
 void Form1::validateStationPort()
 {
-    attempt([&] { writeStationPortNumber(portNumberFromText(text1_->text().toStdString())); });
+    attempt(this, [&] { writeStationPortNumber(portNumberFromText(text1_->text().toStdString())); });
 }
 
 void Form1::chooseStation(StationKind kind)
 {
-    if (!attempt([&] { chooseStationKind(kind); })) return;
+    if (!attempt(this, [&] { chooseStationKind(kind); })) return;
     for (const StationEntry& e : kStationEntries) {
         if (e.kind != kind) continue;
         const bool hasPort = e.portCaption != nullptr;
@@ -377,7 +365,7 @@ void Form1::chooseStation(StationKind kind)
 
 void Form1::chooseFeedback(FeedbackKind kind)
 {
-    if (!attempt([&] { chooseFeedbackKind(kind); })) return;
+    if (!attempt(this, [&] { chooseFeedbackKind(kind); })) return;
     for (const FeedbackEntry& e : kFeedbackEntries) {
         if (e.kind != kind) continue;
         const bool hasPort = e.portCaption != nullptr;
@@ -392,7 +380,7 @@ void Form1::chooseFeedback(FeedbackKind kind)
 void Form1::editItineraries()
 {
     std::vector<std::string> names;
-    if (!attempt([&] {
+    if (!attempt(this, [&] {
             names = readItineraryCatalog();
             startNewSelection();
         })) {
@@ -410,20 +398,20 @@ void Form1::editItineraries()
 void Form1::chooseItinerary(int row)
 {
     if (row < 0) return;
-    if (!attempt([&] { appendToSelection(static_cast<int16_t>(row + 1)); })) return;
+    if (!attempt(this, [&] { appendToSelection(static_cast<int16_t>(row + 1)); })) return;
     list2_->show();
     list2_->addItem(list1_->item(row)->text());
 }
 
 void Form1::saveItineraries()
 {
-    attempt([] { saveSelection(); });
+    attempt(this, [] { saveSelection(); });
 }
 
 void Form1::showSavedItineraries()
 {
     std::vector<int16_t> numbers;
-    if (!attempt([&] { numbers = readSavedSelection(); })) return;
+    if (!attempt(this, [&] { numbers = readSavedSelection(); })) return;
     list2_->clear();
     for (int16_t n : numbers) list2_->addItem(QString::number(n));
     list2_->show();
@@ -432,19 +420,12 @@ void Form1::showSavedItineraries()
 void Form1::runItineraries()
 {
     int16_t port = 0;
-    if (!attempt([&] { port = portNumberFromText(text1_->text().toStdString()); })) return;
+    if (!attempt(this, [&] { port = portNumberFromText(text1_->text().toStdString()); })) return;
     if (!runHandler_) {
         message(QStringLiteral("L'exécution des itinéraires n'est pas disponible dans ce programme."));
         return;
     }
-    try {
-        runHandler_(port);
-    } catch (const UserError& e) {
-        message(QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-        message(QStringLiteral("L'exécution s'est arrêtée sur une erreur inattendue : %1")
-                    .arg(QString::fromUtf8(e.what())));
-    }
+    attempt(this, QStringLiteral("L'exécution"), [&] { runHandler_(port); });
 }
 
 void Form1::showRecordingWindow()
@@ -460,7 +441,7 @@ void Form1::showRecordingWindow()
 void Form1::modeTco()
 {
     InterfaceSettings settings;
-    if (!attempt([&] { settings = ReadInterfaceSettings(); })) return;
+    if (!attempt(this, [&] { settings = ReadInterfaceSettings(); })) return;
     if (settings.StationKind != StationKind::SPROG) return;
     hideForMode();
     // The recording window, wherever it was opened from.
@@ -473,7 +454,7 @@ void Form1::modeTco()
 void Form1::modeSmartphoneRecording()
 {
     InterfaceSettings settings;
-    if (!attempt([&] { settings = ReadInterfaceSettings(); })) return;
+    if (!attempt(this, [&] { settings = ReadInterfaceSettings(); })) return;
     StationKind k = settings.StationKind;
     if (k != StationKind::LENZ_LI101F && k != StationKind::LENZ_LAN_USB) return;
     hideForMode();
@@ -484,7 +465,7 @@ void Form1::modeSmartphoneRecording()
 void Form1::modeHandsetRecording()
 {
     InterfaceSettings settings;
-    if (!attempt([&] { settings = ReadInterfaceSettings(); })) return;
+    if (!attempt(this, [&] { settings = ReadInterfaceSettings(); })) return;
     StationKind k = settings.StationKind;
     if (k == StationKind::SPROG) {
         QWidget* form2 = recordingWindowOpener_ ? recordingWindowOpener_() : nullptr;

@@ -33,7 +33,7 @@ public:
     ~Form1() override;
 
     // "Exécuter le ou les itinéraires" (Command4): called with the station port
-    // number of Text1. A UserError it throws is shown in a message box.
+    // number of Text1. What it throws is shown in a message box.
     void setRunHandler(std::function<void(int16_t portNumber)> handler);
     // Gives the recording window Form2 (creating it or not); Form1 shows it and
     // does not own it. Used by Command5 and "Enregistrement_manette". The
@@ -81,8 +81,6 @@ private:
     void showWindow(QWidget* window);
     void openManual();
     void message(const QString& text);
-    template <class Work>
-    bool attempt(Work&& work);
 
     std::function<void(int16_t)> runHandler_;
     std::function<QWidget*()> recordingWindowOpener_;

@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 #include "app/ProgramFolder.h"
-#include "app/Twips.h"
+#include "base/widgets/Twips.h"
 
 namespace ferovia {
 

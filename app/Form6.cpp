@@ -2,8 +2,8 @@
 
 #include <QLabel>
 
-#include "app/Twips.h"
 #include "base/Version.h"
+#include "base/widgets/Twips.h"
 
 namespace ferovia {
 

@@ -7,9 +7,9 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
-#include "app/Messages.h"
-#include "app/Twips.h"
-#include "base/Errors.h"
+#include "base/widgets/ErrorBoundary.h"
+#include "base/widgets/Messages.h"
+#include "base/widgets/Twips.h"
 
 namespace ferovia {
 
@@ -35,7 +35,7 @@ Form7::Form7(QWidget* parent, DeviceSource devices) : QWidget(parent, Qt::Window
     auto* command1 = new QPushButton(QStringLiteral("Liste des ports COM"), this);
     command1->setObjectName(QStringLiteral("Command1"));
     command1->setGeometry(twipsRect(7080, 1320, 2055, 495));
-    connect(command1, &QPushButton::clicked, this, [this] { listPorts(); });
+    connect(command1, &QPushButton::clicked, this, guarded(this, [this] { listPorts(); }));
 
     list1_ = new QListWidget(this);
     list1_->setObjectName(QStringLiteral("List1"));
@@ -72,7 +72,7 @@ Form7::Form7(QWidget* parent, DeviceSource devices) : QWidget(parent, Qt::Window
     linkButton_ = new QPushButton(QStringLiteral("Lier"), this);
     linkButton_->setObjectName(QStringLiteral("LinkDevice"));
     linkButton_->setGeometry(comNumber_->geometry().right() + 8, panelTop + 135, 80, 25);
-    connect(linkButton_, &QPushButton::clicked, this, [this] { linkChosenDevice(); });
+    connect(linkButton_, &QPushButton::clicked, this, guarded(this, [this] { linkChosenDevice(); }));
     linkStatus_ = new QLabel(this);
     linkStatus_->setObjectName(QStringLiteral("LinkStatus"));
     linkStatus_->setGeometry(linkButton_->geometry().right() + 12, panelTop + 135, 280, 25);
@@ -80,7 +80,7 @@ Form7::Form7(QWidget* parent, DeviceSource devices) : QWidget(parent, Qt::Window
 
 void Form7::showEvent(QShowEvent* event)
 {
-    refreshDevices();
+    attempt(this, [this] { refreshDevices(); });
     QWidget::showEvent(event);
 }
 
@@ -117,12 +117,10 @@ void Form7::linkChosenDevice()
         return;
     }
     int n = comNumber_->value();
-    try {
+    attempt(this, [&] {
         std::filesystem::path target = linkComPort(n, devices_[static_cast<std::size_t>(row)]);
         linkStatus_->setText(QStringLiteral("COM%1 → %2").arg(n).arg(QString::fromStdString(target.string())));
-    } catch (const UserError& e) {
-        showUserMessage(this, QString::fromUtf8(e.what()));
-    }
+    });
     refreshDevices();
     devicesTable_->selectRow(row);
 }

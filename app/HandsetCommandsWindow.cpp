@@ -1,6 +1,5 @@
 #include "app/HandsetCommandsWindow.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,11 +11,13 @@
 #include <QVBoxLayout>
 
 #include "app/ManualCommands.h"
-#include "app/Messages.h"
 #include "app/Settings.h"
 #include "base/Errors.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
+#include "base/widgets/ErrorBoundary.h"
+#include "base/widgets/Messages.h"
+#include "base/widgets/WidgetCaptions.h"
 #include "link/Lenz.h"
 #include "link/Sprog.h"
 #include "link/XpressNet.h"
@@ -28,25 +29,6 @@ namespace {
 // The captions an operation sets go to the labels of the window it names:
 // Label11 of the main window for the SPROG, Label38 and Label39 of the
 // recording window for the Lenz interface, when that window exists.
-class WindowLabels : public Captions {
-public:
-    explicit WindowLabels(QString window) : window_(std::move(window)) {}
-    void setCaption(std::string_view control, std::string_view text) override
-    {
-        if (window_.isEmpty()) return;
-        const QString name = QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size()));
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() != window_) continue;
-            if (auto* label = w->findChild<QLabel*>(name)) {
-                label->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-            }
-        }
-    }
-
-private:
-    QString window_;
-};
-
 QString captionWindowFor(int stationKind)
 {
     if (stationKind == kSprogStation) return QStringLiteral("Form1");
@@ -83,13 +65,11 @@ HandsetCommandsWindow::~HandsetCommandsWindow() = default;
 
 HandsetCommandsWindow* HandsetCommandsWindow::forThisComputer()
 {
-    auto pump = std::make_unique<QtEventPump>();
-    HandsetCommandsServices services{pump.get(), pump.get(),
+    QtEventPump& pump = programEventPump();
+    HandsetCommandsServices services{&pump, &pump,
                                      [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); },
                                      &boardLibrary(), itineraryRunInProgress};
-    auto* window = new HandsetCommandsWindow(std::move(services));
-    window->ownClock_ = std::move(pump);
-    return window;
+    return new HandsetCommandsWindow(std::move(services));
 }
 
 void HandsetCommandsWindow::buildControls()
@@ -140,8 +120,8 @@ void HandsetCommandsWindow::buildControls()
     layout->addWidget(status_);
     resize(520, 360);
 
-    connect(locoButton, &QPushButton::clicked, this, [this] { sendLoco(); });
-    connect(accessoryButton, &QPushButton::clicked, this, [this] { sendAccessory(); });
+    connect(locoButton, &QPushButton::clicked, this, guarded(this, [this] { sendLoco(); }));
+    connect(accessoryButton, &QPushButton::clicked, this, guarded(this, [this] { sendAccessory(); }));
 }
 
 void HandsetCommandsWindow::sendLoco()
@@ -185,7 +165,7 @@ void HandsetCommandsWindow::command(const std::function<QString(int stationKind,
         bool& busy;
         ~Done() { busy = false; }  // the port is closed by then
     } done{busy_};
-    try {
+    auto sendOnItsPort = [&] {
         int stationKind = static_cast<int>(ReadInterfaceSettings().StationKind);
         StationPortOpener open = services_.openPort;
         PortOpenedOnWrite port(
@@ -199,14 +179,11 @@ void HandsetCommandsWindow::command(const std::function<QString(int stationKind,
                 return open(*com);
             },
             0);
-        WindowLabels captions(captionWindowFor(stationKind));
+        NamedWindowCaptions captions(captionWindowFor(stationKind));
         StationLink link{port, *services_.clock, *services_.pump, captions};
         report(send(stationKind, link), false);
-    } catch (const UserError& e) {
-        report(QString::fromUtf8(e.what()), true);
-    } catch (const std::exception& e) {
-        report(QStringLiteral("La commande s'est arrêtée sur une erreur inattendue : %1").arg(e.what()), true);
-    }
+    };
+    attemptTelling([this](const QString& text) { report(text, true); }, QStringLiteral("La commande"), sendOnItsPort);
 }
 
 void HandsetCommandsWindow::report(const QString& text, bool problem)

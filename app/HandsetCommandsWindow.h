@@ -34,8 +34,8 @@ public:
     explicit HandsetCommandsWindow(HandsetCommandsServices services);
     ~HandsetCommandsWindow() override;
 
-    // The window of the running program: Qt's event loop, the serial ports,
-    // the VM110 board on USB.
+    // The window of the running program: the program's one event pump on
+    // Qt's event loop, the serial ports, the VM110 board on USB.
     static HandsetCommandsWindow* forThisComputer();
 
 private:
@@ -48,7 +48,6 @@ private:
     void report(const QString& text, bool problem);
 
     HandsetCommandsServices services_;
-    std::unique_ptr<Clock> ownClock_;  // the Qt event pump that forThisComputer makes
     bool busy_ = false;
     QLabel* status_ = nullptr;
 };

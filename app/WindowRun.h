@@ -3,10 +3,10 @@
 // the window's labels as captions, Qt's event loop as pump, and ESC from any
 // window of the program.
 #include "app/Form1.h"
-#include "app/WidgetCaptions.h"
 #include "base/EscapeKey.h"
 #include "base/Sound.h"
 #include "base/qt/QtEventPump.h"
+#include "base/widgets/WidgetCaptions.h"
 
 namespace ferovia {
 

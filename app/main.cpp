@@ -10,7 +10,7 @@
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "base/qt/QtSoundPlayer.h"
-#include "record/Form2.h"
+#include "record/window/Form2.h"
 
 int main(int argc, char** argv)
 {
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     ferovia::EscapeFilter escapeFilter(escape);
     app.installEventFilter(&escapeFilter);
 
-    ferovia::QtEventPump pump;
+    ferovia::QtEventPump& pump = ferovia::programEventPump();
     ferovia::QtSoundPlayer sound;
 
     ferovia::Form1 form1;

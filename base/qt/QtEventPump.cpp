@@ -15,11 +15,20 @@ QtEventPump::QtEventPump()
     wake_.setTimerType(Qt::PreciseTimer);
 }
 
-double QtEventPump::now() { return static_cast<double>(elapsed_.nsecsElapsed()) / 1e9; }
+double QtEventPump::now()
+{
+    return static_cast<double>(elapsed_.nsecsElapsed()) / 1e9;
+}
 
-double QtEventPump::timeOfDay() { return QTime::currentTime().msecsSinceStartOfDay() / 1000.0; }
+double QtEventPump::timeOfDay()
+{
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
 
-void QtEventPump::yield() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtEventPump::yield()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void QtEventPump::waitForEvents(double seconds)
 {
@@ -46,6 +55,17 @@ void QtEventPump::waitUntil(double deadline, bool letEventsRun)
     if (letEventsRun) yield();
 }
 
-void QtEventPump::idle(double maxSeconds) { waitForEvents(maxSeconds); }
+void QtEventPump::idle(double maxSeconds)
+{
+    waitForEvents(maxSeconds);
+}
+
+QtEventPump& programEventPump()
+{
+    // Never destroyed: a static would go after the application object, too
+    // late for its Qt timer.
+    static QtEventPump* const pump = new QtEventPump;
+    return *pump;
+}
 
 }  // namespace ferovia

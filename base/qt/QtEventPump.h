@@ -28,4 +28,9 @@ private:
     QTimer wake_;
 };
 
+// The running program's one clock and event pump, which its windows and its
+// operations share. Made at the first call, which comes after the
+// application object; kept until the program ends.
+QtEventPump& programEventPump();
+
 }  // namespace ferovia

@@ -5,14 +5,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"
 #include "app/Form7.h"
 #include "app/ProgramFolder.h"
-#include "app/WidgetCaptions.h"
 #include "base/Errors.h"
+#include "base/widgets/WidgetCaptions.h"
 
 namespace ferovia::test {
 namespace {

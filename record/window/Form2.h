@@ -53,11 +53,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    class LabelCaptions;
     class StopKey;
 
     void buildControls();
     void load();
+    // The buttons' handlers; what they throw is shown by the error boundary.
     void validate();    // Command4 "Valider"
     void testSound();   // Command1 "Test sono"
     void record();      // Command7
@@ -66,7 +66,7 @@ private:
     void message(const QString& text);
 
     RecordingWindowServices services_;
-    std::unique_ptr<LabelCaptions> captions_;
+    std::unique_ptr<Captions> captions_;  // the window's labels
     std::unique_ptr<StopKey> stopKey_;
     bool loaded_ = false;
 };

@@ -22,9 +22,9 @@
 #include "base/Errors.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
-#include "record/Form2.h"
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
+#include "record/window/Form2.h"
 #include "tools/SimScript.h"
 
 namespace ferovia::test {

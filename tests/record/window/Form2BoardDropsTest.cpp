@@ -11,8 +11,8 @@
 #include "TestSupport.h"
 #include "Timeline.h"
 #include "base/EscapeKey.h"
-#include "record/BoardDrops.h"
-#include "record/Form2.h"
+#include "record/window/BoardDrops.h"
+#include "record/window/Form2.h"
 
 using namespace ferovia;
 using namespace ferovia::test;

@@ -1,4 +1,4 @@
-#include "record/BoardDrops.h"
+#include "record/window/BoardDrops.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "base/Errors.h"
+#include "base/widgets/ErrorBoundary.h"
 
 namespace ferovia {
 
@@ -99,17 +99,16 @@ void installBoardDrops(QWidget& form2, k8055d* board, std::function<void(const Q
             }
         }
     }
+    // A drop runs inside an event filter: nothing it throws may leave it.
     auto switchOutput = [board, tell](bool on, int channel) {
-        try {
+        attemptTelling(tell, kUnnamedOperation, [&] {
             k8055d& outputs = board ? *board : boardLibrary();
             if (on) {
                 outputs.SetDigitalChannel(channel);
             } else {
                 outputs.ClearDigitalChannel(channel);
             }
-        } catch (const UserError& e) {
-            tell(QString::fromUtf8(e.what()));
-        }
+        });
     };
     struct Drop {
         const char* frame;

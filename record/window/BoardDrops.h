@@ -15,7 +15,7 @@ class QWidget;
 namespace ferovia {
 
 // board: nullptr for the VM110 of this computer. tell shows a refusal (no
-// board, board unplugged) to the user.
+// board, board unplugged) or any other failure of a drop to the user.
 void installBoardDrops(QWidget& form2, k8055d* board, std::function<void(const QString&)> tell);
 
 // What a drag of one of the window's controls carries.

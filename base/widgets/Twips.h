@@ -1,6 +1,7 @@
 #pragma once
 // The windows are laid out in twips; Qt places widgets in pixels, 15 twips
-// each at 96 dpi (Qt scales on screens of higher density).
+// each at 96 dpi (Qt scales on screens of higher density). A size rounds to
+// the nearest pixel.
 #include <QPoint>
 #include <QRect>
 #include <QSize>

@@ -1,13 +1,10 @@
-#include "record/Form2.h"
+#include "record/window/Form2.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -16,25 +13,18 @@
 #include <memory>
 #include <utility>
 
-#include "base/Errors.h"
-#include "record/BoardDrops.h"
+#include "base/widgets/ErrorBoundary.h"
+#include "base/widgets/Messages.h"
+#include "base/widgets/Twips.h"
+#include "base/widgets/WidgetCaptions.h"
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
 #include "record/WorkbookExport.h"
+#include "record/window/BoardDrops.h"
 
 namespace ferovia {
 
 namespace {
-
-// Places and sizes are given in twips, 15 to a pixel at 96 dpi.
-constexpr int px(int twips)
-{
-    return (twips + 7) / 15;
-}
-QRect twips(int left, int top, int width, int height)
-{
-    return {px(left), px(top), px(width), px(height)};
-}
 
 // A button whose caption wraps onto several lines when it is wider than the
 // button, as the window's long captions need; text() stays the caption.
@@ -128,29 +118,8 @@ QString utf8(const char* text)
 {
     return QString::fromUtf8(text);
 }
-QString utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
-
-// Sets the text of the window's label of that name.
-class Form2::LabelCaptions : public Captions {
-public:
-    explicit LabelCaptions(QWidget& window) : window_(window) {}
-    void setCaption(std::string_view control, std::string_view text) override
-    {
-        const QString name = utf8(control);
-        auto it = labels_.find(name);
-        if (it == labels_.end()) it = labels_.insert(name, window_.findChild<QLabel*>(name));
-        if (*it) (*it)->setText(utf8(text));
-    }
-
-private:
-    QWidget& window_;
-    QHash<QString, QPointer<QLabel>> labels_;
-};
 
 // ESC for a recording started here: ESC in any window, or this window closed.
 class Form2::StopKey : public EscapeKey {
@@ -171,12 +140,12 @@ private:
 Form2::Form2(RecordingWindowServices services, QWidget* parent)
     : QWidget(parent, Qt::Window),
       services_(std::move(services)),
-      captions_(std::make_unique<LabelCaptions>(*this)),
+      captions_(std::make_unique<WidgetCaptions>(*this)),
       stopKey_(std::make_unique<StopKey>(services_.escape))
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Enregistrement d'un trajet"));
-    resize(px(13455), px(7770));
+    resize(twipsSize(13455, 7770));
     // The window was laid out for 8-point captions.
     QFont small = font();
     small.setPointSizeF(8);
@@ -203,20 +172,21 @@ void Form2::buildControls()
     auto option = [](QGroupBox* parent, const QString& name, const char* caption, int top, bool checked) {
         auto* o = new QRadioButton(utf8(caption), parent);
         o->setObjectName(name);
-        o->setGeometry(px(120), px(top), parent->width() - px(240), px(255));
+        o->setGeometry(fromTwips(120), fromTwips(top), parent->width() - fromTwips(240), fromTwips(255));
         o->setChecked(checked);
         return o;
     };
-    QGroupBox* frame11 = frame(QStringLiteral("Frame11"), QStringLiteral("Frame11"), twips(10320, 2160, 1815, 1095));
+    QGroupBox* frame11 =
+        frame(QStringLiteral("Frame11"), QStringLiteral("Frame11"), twipsRect(10320, 2160, 1815, 1095));
     option(frame11, QStringLiteral("Option21"), "trajet unique", 300, true);
     option(frame11, QStringLiteral("Option22"), "trajet en boucle", 660, false);
-    QGroupBox* frame12 = frame(QStringLiteral("Frame12"), QStringLiteral("Frame12"), twips(10320, 3360, 1815, 975));
+    QGroupBox* frame12 = frame(QStringLiteral("Frame12"), QStringLiteral("Frame12"), twipsRect(10320, 3360, 1815, 975));
     option(frame12, QStringLiteral("Option23"), "nouveau trajet", 300, true);
     option(frame12, QStringLiteral("Option24"), "ajouter au trajet", 600, false);
     for (int k = 0; k < 7; ++k) {
         const QString name = QStringLiteral("Frame%1").arg(k + 4);
         QGroupBox* canton =
-            frame(name, QStringLiteral("Canton %1").arg(k + 1), twips(kCantonLefts[k], kCantonTop, 1335, 975));
+            frame(name, QStringLiteral("Canton %1").arg(k + 1), twipsRect(kCantonLefts[k], kCantonTop, 1335, 975));
         QRadioButton* off = option(canton, name + QStringLiteral("OFF"), "OFF", 300, false);
         option(canton, name + QStringLiteral("ON"), "ON", 600, true);
         if (k == 0) off->setEnabled(false);
@@ -225,19 +195,19 @@ void Form2::buildControls()
     for (const Control& b : kButtons) {
         auto* button = new WrappingButton(utf8(b.caption), this);
         button->setObjectName(utf8(b.name));
-        button->setGeometry(twips(b.left, b.top, b.width, b.height));
+        button->setGeometry(twipsRect(b.left, b.top, b.width, b.height));
     }
     for (const Control& f : kFields) {
         auto* field = new QLineEdit(utf8(f.caption), this);
         field->setObjectName(utf8(f.name));
-        field->setGeometry(twips(f.left, f.top, f.width, f.height));
+        field->setGeometry(twipsRect(f.left, f.top, f.width, f.height));
     }
     auto label = [this](const char* name, const char* caption, int left, int top, int width, int height) {
         auto* l = new QLabel(utf8(caption), this);
         l->setObjectName(utf8(name));
-        l->move(px(left), px(top));
+        l->move(twipsPoint(left, top));
         if (width > 0) {
-            l->resize(px(width), px(height));
+            l->resize(twipsSize(width, height));
         } else {
             l->adjustSize();
         }
@@ -251,8 +221,9 @@ void Form2::buildControls()
         label(r.value, r.value, r.valueLeft, r.top, kLiveValueWidth, kLiveHeight);
     }
 
+    // Every handler runs inside the error boundary: nothing it throws ends the program.
     auto clicked = [this](const char* name, auto handler) {
-        connect(findChild<QPushButton*>(utf8(name)), &QPushButton::clicked, this, handler);
+        connect(findChild<QPushButton*>(utf8(name)), &QPushButton::clicked, this, guarded(this, handler));
     };
     clicked("Command4", [this] { validate(); });
     clicked("Command1", [this] { testSound(); });
@@ -284,9 +255,7 @@ void Form2::closeEvent(QCloseEvent* event)
 void Form2::message(const QString& text)
 {
     // Does not block: a recording going on goes on behind it.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("FEROVIA"), text, QMessageBox::Ok, this);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    showUserMessage(this, text);
 }
 
 namespace {
@@ -311,23 +280,19 @@ void Form2::load()
         if (std::optional<int16_t> n = services_.readPortNumber()) {
             findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QString::number(*n));
         }
-    } catch (const UserError& e) {
+    } catch (...) {
         // Told once the window is up.
-        const QString text = utf8(e.what()) + QStringLiteral(
-                                                  "\nLe port affiché est celui par défaut ; « Valider » "
-                                                  "remplacera le fichier.");
+        const QString text = currentErrorText() + QStringLiteral(
+                                                      "\nLe port affiché est celui par défaut ; « Valider » "
+                                                      "remplacera le fichier.");
         QTimer::singleShot(0, this, [this, text] { message(text); });
     }
 }
 
 void Form2::validate()
 {
-    try {
-        const int16_t port = exportNumberFromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
-        if (services_.writePortNumber) services_.writePortNumber(port);
-    } catch (const UserError& e) {
-        message(utf8(e.what()));
-    }
+    const int16_t port = exportNumberFromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
+    if (services_.writePortNumber) services_.writePortNumber(port);
 }
 
 void Form2::testSound()
@@ -337,37 +302,25 @@ void Form2::testSound()
 
 void Form2::record()
 {
-    try {
-        // The typed number, saved or not.
-        const int16_t port = exportNumberFromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
-        RecordingEnvironment env{services_.clock, services_.pump, *captions_, *stopKey_, services_.openPort};
-        HandsetRecord(port, env);
-    } catch (const UserError& e) {
-        message(utf8(e.what()));
-    }
+    // The typed number, saved or not.
+    const int16_t port = exportNumberFromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
+    RecordingEnvironment env{services_.clock, services_.pump, *captions_, *stopKey_, services_.openPort};
+    HandsetRecord(port, env);
 }
 
 void Form2::buildRoute()
 {
-    try {
-        BuildRoute(*captions_);
-    } catch (const UserError& e) {
-        message(utf8(e.what()));
-    }
+    BuildRoute(*captions_);
 }
 
 void Form2::transfer()
 {
-    try {
-        WorkbookExportRequest request;
-        request.workbookNumber = exportNumberFromText(textOf(*this, "Text7").toStdString(), "numéro de l'itinéraire");
-        request.sheetIndex = exportNumberFromText(textOf(*this, "Text8").toStdString(), "numéro du trajet");
-        request.loop = isChecked(*this, "Option22");
-        request.append = isChecked(*this, "Option24");
-        exportDraftRoute(request, *captions_, services_.programFolder);
-    } catch (const UserError& e) {
-        message(utf8(e.what()));
-    }
+    WorkbookExportRequest request;
+    request.workbookNumber = exportNumberFromText(textOf(*this, "Text7").toStdString(), "numéro de l'itinéraire");
+    request.sheetIndex = exportNumberFromText(textOf(*this, "Text8").toStdString(), "numéro du trajet");
+    request.loop = isChecked(*this, "Option22");
+    request.append = isChecked(*this, "Option24");
+    exportDraftRoute(request, *captions_, services_.programFolder);
 }
 
 std::function<QWidget*()> recordingWindowOpener(RecordingWindowServices services)
