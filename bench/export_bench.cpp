@@ -41,7 +41,9 @@ void writeDraftRoute(int steps)
 {
     TextRecordWriter w;
     for (int i = 1; i <= steps; ++i) {
-        for (int k = 1; k <= 16; ++k) w.integer(k == 13 ? 4 : i + k);
+        // Steps that the route loader accepts: speeds and accessories change, functions stay off.
+        const int fields[16] = {3, 1, i % 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, i, 0, 0};
+        for (int field : fields) w.integer(field);
         w.endRecord();
     }
     std::ofstream("trajettemp1.txt", std::ios::binary) << w.text();

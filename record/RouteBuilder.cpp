@@ -17,6 +17,7 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kLongestTimedStep = 99;
+constexpr int16_t kStopDurationCode = 5;
 
 struct LogRecord {
     std::array<int16_t, 12> state{};  // Address, Direction, Speed, F0 ... F8
@@ -67,11 +68,18 @@ int16_t secondsBetween(const std::vector<LogRecord>& log, int i)
     return static_cast<int16_t>(seconds);
 }
 
-void writeStep(TextRecordWriter& out, const std::array<int16_t, 12>& state, int16_t duration, int16_t accessory,
-               int16_t position)
+// The DraftRoute step of a log record: its state, its accessory, no sound.
+void writeStep(TextRecordWriter& out, const LogRecord& record, int16_t duration)
 {
-    for (int16_t field : state) out.integer(field);
-    out.integer(duration).integer(accessory).integer(position).integer(0).endRecord();
+    RouteStep step;
+    step.Address = record.state[0];
+    step.Direction = record.state[1];
+    step.Speed = record.state[2];
+    std::copy(record.state.begin() + 3, record.state.end(), step.F.begin());
+    step.DurationCode = duration;
+    step.AccessoryNumber = record.accessoryNumber;
+    step.AccessoryPosition = record.accessoryPosition;
+    writeRouteStep(out, step);
 }
 
 }  // namespace
@@ -100,7 +108,7 @@ std::string draftRouteFromLog(std::string_view logText)
         // Of two detector waits in a row, the second is dropped.
         if (fromMarker[i - 1] && fromMarker[i] && duration[i - 1] > 100 && duration[i] > 100) ++i;
         if (fromMarker[i]) {
-            writeStep(out, log[i].state, duration[i], log[i].accessoryNumber, log[i].accessoryPosition);
+            writeStep(out, log[i], duration[i]);
             continue;
         }
         // A step of 100 s or more would read as "back to step 1" or as a detector
@@ -108,16 +116,21 @@ std::string draftRouteFromLog(std::string_view logText)
         // only changes, so the train stands as recorded. These steps may take the
         // route past the 100 steps the route loader accepts; it then refuses it.
         for (int left = duration[i]; left > 0; left -= kLongestTimedStep) {
-            writeStep(out, log[i].state, static_cast<int16_t>(std::min(left, kLongestTimedStep)),
-                      log[i].accessoryNumber, log[i].accessoryPosition);
+            writeStep(out, log[i], static_cast<int16_t>(std::min(left, kLongestTimedStep)));
         }
     }
 
-    std::array<int16_t, 12> stop{};
-    stop[0] = log[n].state[0];
-    stop[1] = 1;
-    for (int k = 0; k < 2; ++k) writeStep(out, stop, 5, 0, 0);
+    for (int k = 0; k < 2; ++k) writeRouteStep(out, routeStopStep(log[n].state[0]));
     return out.text();
+}
+
+RouteStep routeStopStep(int16_t address)
+{
+    RouteStep stop;
+    stop.Address = address;
+    stop.Direction = 1;
+    stop.DurationCode = kStopDurationCode;
+    return stop;
 }
 
 void BuildRoute(Captions& captions)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/Captions.h"
+#include "run/RouteFiles.h"
 
 namespace ferovia {
 
@@ -19,6 +20,10 @@ inline constexpr int kMaxLogRecords = 1000;
 // apart. A record earlier in the day than the one before it was written past
 // midnight: the day's 86400 s are added.
 std::string draftRouteFromLog(std::string_view logText);
+
+// The step that closes a route: the train of that address stopped, direction
+// 1, DurationCode 5, nothing else.
+RouteStep routeStopStep(int16_t address);
 
 // Reads temp.txt, replaces trajettemp1.txt atomically and shows the progress
 // in Label28. On a UserError trajettemp1.txt is left as it was.

@@ -5,6 +5,7 @@
 
 #include "base/Errors.h"
 #include "base/TextRecord.h"
+#include "record/RouteBuilder.h"
 #include "run/RouteFiles.h"
 
 namespace ferovia {
@@ -21,49 +22,15 @@ constexpr int kFirstStepRow = 6;
 // already present that an append may follow.
 constexpr int kMaxSteps = 100;
 constexpr int kMaxPresentRows = 100;
-constexpr int kStopDurationCode = 5;
 
 std::string inQuotes(std::string_view text)
 {
     return "« " + std::string(text) + " »";
 }
 
-std::array<int16_t, kRouteStepFields> columnsOf(const RouteStep& s)
-{
-    return {s.Address,
-            s.Direction,
-            s.Speed,
-            s.F[0],
-            s.F[1],
-            s.F[2],
-            s.F[3],
-            s.F[4],
-            s.F[5],
-            s.F[6],
-            s.F[7],
-            s.F[8],
-            s.DurationCode,
-            s.AccessoryNumber,
-            s.AccessoryPosition,
-            s.SoundNumber};
-}
-
-RouteStep readStep(TextRecordReader& in)
-{
-    RouteStep s;
-    s.Address = in.readInt16();
-    s.Direction = in.readInt16();
-    s.Speed = in.readInt16();
-    for (int16_t& f : s.F) f = in.readInt16();
-    s.DurationCode = in.readInt16();
-    s.AccessoryNumber = in.readInt16();
-    s.AccessoryPosition = in.readInt16();
-    s.SoundNumber = in.readInt16();
-    return s;
-}
-
-// Every step of the DraftRoute; the file is read to its end, whole, before
-// the workbook is opened.
+// Every step of the DraftRoute, read and checked as the route loader reads a
+// route file (what it would refuse is refused here with its message); the
+// file is read to its end, whole, before the workbook is opened.
 std::vector<RouteStep> readDraftRoute()
 {
     TextRecordReader in(readDataFile(kDraftRoute), kDraftRoute);
@@ -78,19 +45,9 @@ std::vector<RouteStep> readDraftRoute()
                             " étapes : un transfert en prend au plus autant (plus l'étape d'arrêt ajoutée). "
                             "Rien n'a été écrit.");
         }
-        steps.push_back(readStep(in));
+        steps.push_back(readRouteStep(in, static_cast<int>(steps.size()) + 1));
     } while (!in.atEnd());
     return steps;
-}
-
-// The step that ends every transferred route: the last step's train, stopped.
-RouteStep stopStep(int16_t address)
-{
-    RouteStep s;
-    s.Address = address;
-    s.Direction = 1;
-    s.DurationCode = kStopDurationCode;
-    return s;
 }
 
 // A row is present while its column 1 is not 0 (an empty cell is 0; a text is
@@ -154,7 +111,8 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
                         "existant du dossier du programme.");
     }
     if (request.loop) steps.back().DurationCode = kExportedLoopCode;
-    steps.push_back(stopStep(steps.back().Address));
+    // Every transferred route ends with the last step's train stopped.
+    steps.push_back(routeStopStep(steps.back().Address));
 
     // Declared in this order, the worksheet, the workbook (closed unsaved if
     // still open) and the application (quit) are let go in reverse on any failure.
@@ -168,7 +126,7 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
     if (request.sheetIndex > 1) sheet.setText(kMarkRow, kMarkColumn, "oui");
     for (std::size_t j = 0; j < steps.size(); ++j) {
         const int row = kFirstStepRow + count + static_cast<int>(j);
-        const auto columns = columnsOf(steps[j]);
+        const auto columns = routeStepFields(steps[j]);
         for (int k = 0; k < kRouteStepFields; ++k) sheet.setInteger(row, k + 1, columns[k]);
     }
     workbook.closeSaving();

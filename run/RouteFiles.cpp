@@ -110,6 +110,58 @@ std::vector<std::string> parseItineraryFile(std::string_view text, const std::st
     return names;
 }
 
+RouteStep readRouteStep(TextRecordReader& in, int stepNumber)
+{
+    const std::string& fileName = in.fileName();
+    RouteStep step;
+    std::size_t first = in.fieldNumber();
+    int16_t values[kRouteStepFields];
+    for (int k = 0; k < kRouteStepFields; ++k) {
+        if (in.atEnd()) {
+            throw UserError("Fichier " + quoted(fileName) + " : l'enregistrement " + std::to_string(stepNumber) +
+                            " est incomplet (" + std::to_string(in.fieldNumber() - first) + " champs sur " +
+                            std::to_string(kRouteStepFields) + ").");
+        }
+        values[k] = in.readInt16();
+    }
+    step.Address = values[0];
+    step.Direction = values[1];
+    step.Speed = values[2];
+    for (int f = 0; f < 9; ++f) step.F[f] = values[3 + f];
+    step.DurationCode = values[12];
+    step.AccessoryNumber = values[13];
+    step.AccessoryPosition = values[14];
+    step.SoundNumber = values[15];
+    checkStep(fileName, stepNumber, step);
+    return step;
+}
+
+std::array<int16_t, kRouteStepFields> routeStepFields(const RouteStep& s)
+{
+    return {s.Address,
+            s.Direction,
+            s.Speed,
+            s.F[0],
+            s.F[1],
+            s.F[2],
+            s.F[3],
+            s.F[4],
+            s.F[5],
+            s.F[6],
+            s.F[7],
+            s.F[8],
+            s.DurationCode,
+            s.AccessoryNumber,
+            s.AccessoryPosition,
+            s.SoundNumber};
+}
+
+void writeRouteStep(TextRecordWriter& out, const RouteStep& step)
+{
+    for (int16_t field : routeStepFields(step)) out.integer(field);
+    out.endRecord();
+}
+
 RouteFile parseRouteFile(std::string_view text, const std::string& fileName)
 {
     TextRecordReader in(text, fileName);
@@ -122,27 +174,7 @@ RouteFile parseRouteFile(std::string_view text, const std::string& fileName)
             throw UserError("Le fichier " + quoted(fileName) + " contient plus de " + std::to_string(kMaxRouteSteps) +
                             " séquences : il est refusé.");
         }
-        RouteStep step;
-        std::size_t first = in.fieldNumber();
-        int16_t values[kRouteStepFields];
-        for (int k = 0; k < kRouteStepFields; ++k) {
-            if (in.atEnd()) {
-                throw UserError("Fichier " + quoted(fileName) + " : l'enregistrement " + std::to_string(count) +
-                                " est incomplet (" + std::to_string(in.fieldNumber() - first) + " champs sur " +
-                                std::to_string(kRouteStepFields) + ").");
-            }
-            values[k] = in.readInt16();
-        }
-        step.Address = values[0];
-        step.Direction = values[1];
-        step.Speed = values[2];
-        for (int f = 0; f < 9; ++f) step.F[f] = values[3 + f];
-        step.DurationCode = values[12];
-        step.AccessoryNumber = values[13];
-        step.AccessoryPosition = values[14];
-        step.SoundNumber = values[15];
-        checkStep(fileName, count, step);
-        route.Steps[count] = step;
+        route.Steps[count] = readRouteStep(in, count);
     }
     route.StepCount = static_cast<int16_t>(count);
     return route;

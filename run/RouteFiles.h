@@ -11,6 +11,9 @@
 
 namespace ferovia {
 
+class TextRecordReader;
+class TextRecordWriter;
+
 struct RouteStep {
     int16_t Address = 0;
     int16_t Direction = 0;
@@ -37,7 +40,10 @@ constexpr int kExportedLoopCode = 200;
 constexpr int kFirstDetectorCode = 101;
 constexpr int kLastDetectorCode = 110;
 
-inline bool isLoopCode(int code) { return code == kLoopCode || code == kExportedLoopCode; }
+inline bool isLoopCode(int code)
+{
+    return code == kLoopCode || code == kExportedLoopCode;
+}
 
 // Steps 1 to StepCount; index 0 and every index past the last step hold zeros.
 // One more entry than the capacity, for the index that stands one past a route
@@ -67,5 +73,19 @@ RouteFile readRouteFile(const std::filesystem::path& path);
 std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName);
 std::vector<std::string> parseItineraryFile(std::string_view text, const std::string& fileName);
 RouteFile parseRouteFile(std::string_view text, const std::string& fileName);
+
+// The one reader and the one writer of a route step, for every file of steps
+// (a route file, the DraftRoute).
+//
+// readRouteStep takes the next 16 fields of in as step number stepNumber
+// (counted from 1, for messages) and checks it as readRouteFile does. Throws a
+// UserError naming the file, the step and the field when a field is missing,
+// is not a number or fails a check.
+RouteStep readRouteStep(TextRecordReader& in, int stepNumber);
+// Appends the step as one record.
+void writeRouteStep(TextRecordWriter& out, const RouteStep& step);
+// The 16 fields in the order of the file, which is also the order of a route
+// workbook's columns 1 to 16.
+std::array<int16_t, kRouteStepFields> routeStepFields(const RouteStep& step);
 
 }  // namespace ferovia

@@ -43,9 +43,11 @@ protected:
         std::filesystem::create_directories(program());
         std::filesystem::create_directories(layout());
         setenv("FEROVIA_PROGRAM_DIR", program().c_str(), 1);
+        // Two steps of 4 s for locomotive 3, the second one switching accessory 1.
         TextRecordWriter w;
         for (int step = 1; step <= 2; ++step) {
-            for (int k = 1; k <= 16; ++k) w.integer(k == 13 ? 4 : step * 10 + k);
+            const int fields[16] = {3, 1, step * 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, step - 1, 0, 0};
+            for (int field : fields) w.integer(field);
             w.endRecord();
         }
         std::ofstream(layout() / "trajettemp1.txt", std::ios::binary) << w.text();

@@ -14,6 +14,7 @@
 #include "base/Errors.h"
 #include "base/TextRecord.h"
 #include "record/LayoutWorkbook.h"
+#include "run/RouteFiles.h"
 
 namespace ferovia {
 namespace {
@@ -27,14 +28,27 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 // Step i of a test route: every field differs from step to step and from
-// field to field, so that a shifted row or column shows.
+// field to field, so that a shifted row or column shows, and the route loader
+// accepts the step. Functions come in pairs that cancel out in the byte of
+// their group (F0 with F4, F2 with F3, F5 with F6, F7 with F8; F1 alone).
 std::vector<int> stepFields(int i)
 {
-    std::vector<int> f(16);
-    for (int k = 0; k < 16; ++k) f[k] = i * 100 + k;
-    f[0] = 3 + i;         // Address
-    f[12] = 10 + i % 90;  // DurationCode
-    return f;
+    return {3 + i,          // Address
+            150 + i,        // Direction
+            i - 100,        // Speed
+            200 + i,        // F0
+            i - 140,        // F1
+            -2 * i - 600,   // F2
+            300 + i,        // F3
+            -2 * i - 400,   // F4
+            -2 * i - 1000,  // F5
+            500 + i,        // F6
+            -2 * i - 1400,  // F7
+            700 + i,        // F8
+            10 + i % 90,    // DurationCode
+            800 + i,        // AccessoryNumber
+            i - 130,        // AccessoryPosition
+            i * 100 + 15};  // SoundNumber
 }
 
 std::string joined(const std::vector<int>& fields)
@@ -202,7 +216,7 @@ TEST(WorkbookExport, RefusesWithAMessageAndWritesNothing)
          {20, 1, false, false},
          text("3,1,x,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n"),
          "« x » n'est pas un nombre entier"},
-        {"last record short", {20, 1, false, false}, text("3,1,0,0,0,0,0,0,0,0\r\n"), "fin du fichier"},
+        {"last record short", {20, 1, false, false}, text("3,1,0,0,0,0,0,0,0,0\r\n"), "est incomplet"},
         {"100 steps", {20, 1, false, false}, steps(100), "plus de 99 étapes"},
         {"sheet 0", {20, 0, false, false}, steps(2), "numérotées à partir de 1"},
         {"sheet the workbook lacks", {20, 5, false, false}, steps(2), "n'a pas de feuille numéro 5"},
@@ -237,6 +251,52 @@ TEST(WorkbookExport, RefusesWithAMessageAndWritesNothing)
         EXPECT_THAT(captions["Label28"], Not(HasSubstr("réussi")));
         EXPECT_THAT(officeProcessesLeft(), IsEmpty());
         EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+    }
+}
+
+// The DraftRoute is read by the route loader's own reader: a draft that the
+// loader would refuse is refused with the loader's message, before the
+// application starts.
+TEST(WorkbookExport, RefusesWhatTheRouteLoaderRefusesWithItsMessage)
+{
+    const std::string good = "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
+    const char* const refused[] = {
+        "300,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",   // address over a byte
+        "3,1,200,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",   // speed: byte 300
+        "3,1,0,7,0,0,0,0,0,0,0,0,5,0,0,0\r\n",     // F0 to F4: byte 262
+        "3,1,0,0,0,0,0,0,0,0,0,9,5,0,0,0\r\n",     // F5 to F8: byte 262
+        "3,1,0,0,0,0,0,0,0,0,0,0,150,0,0,0\r\n",   // no such duration code
+        "3,1,0,0,0,0,0,0,0,0,0,0,5,1025,0,0\r\n",  // accessory past 1024
+        "3,1,0,0,0,0,0,0,0,0,0,0,5,1,200,0\r\n",   // accessory position: byte 336
+        "3,1,x,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",     // not a number
+        "3,1,0,0,0,0,0,0,0,0\r\n",                 // short last record
+    };
+    for (const char* bad : refused) {
+        SCOPED_TRACE(bad);
+        const std::string draft = good + bad;
+        std::string loaderMessage;
+        try {
+            parseRouteFile(draft, "trajettemp1.txt");
+        } catch (const UserError& e) {
+            loaderMessage = e.what();
+        }
+        ASSERT_THAT(loaderMessage, HasSubstr("trajettemp1.txt"));
+
+        test::TempWorkingDir dir;
+        const auto program = dir.path() / "programme";
+        const auto workbook = copyTestWorkbook(program, "trajet 20.xls");
+        const std::string original = fileBytes(workbook);
+        dir.write("trajettemp1.txt", draft);
+        test::CaptionLog captions;
+        try {
+            exportDraftRoute({20, 1, false, false}, captions, program);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(e.what(), loaderMessage);
+        }
+        EXPECT_TRUE(fileBytes(workbook) == original) << "the workbook changed";
+        EXPECT_THAT(captions["Label28"], Not(HasSubstr("réussi")));
+        EXPECT_THAT(officeProcessesLeft(), IsEmpty());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "base/Errors.h"
+#include "base/TextRecord.h"
 #include "run/RouteFiles.h"
 
 using namespace ferovia;
@@ -80,6 +81,49 @@ TEST(RouteFile, HundredStepsFitWithTheEntryPastTheEnd)
     EXPECT_EQ(route.Steps[101], RouteStep{});
     EXPECT_EQ(messageOf([&] { parseRouteFile(text + stepLine(3, 1, 0, 5), "temp/long.txt"); }),
               "Le fichier « temp/long.txt » contient plus de 100 séquences : il est refusé.");
+}
+
+// The one writer and the one reader of a step agree on every field's place,
+// at the edges of what the loader accepts; the writer's record is what a hand
+// would type.
+TEST(RouteStepRecord, WrittenThenReadGivesTheSameStep)
+{
+    // F0 to F4 weigh 16, 1, 2, 4, 8 and F5 to F8 1, 2, 4, 8 in their bytes (150 and 190 added): 255 here.
+    const RouteStep high{.Address = 255,
+                         .Direction = 255,
+                         .Speed = 155,
+                         .F = {6, 1, 2, 1, 0, 65, 0, 0, 0},
+                         .DurationCode = 200,
+                         .AccessoryNumber = 1024,
+                         .AccessoryPosition = 113,  // accessory pair 3: 0x88 + 6 + 113 = 255
+                         .SoundNumber = 32767};
+    const RouteStep low{.Speed = -100,
+                        .F = {-9, -6, 0, 0, 0, -190, 0, 0, 0},
+                        .DurationCode = -32768,
+                        .AccessoryNumber = -32768,
+                        .AccessoryPosition = -32768,  // not checked without an accessory
+                        .SoundNumber = -32768};
+    const RouteStep distinct{.Address = 1,
+                             .Direction = 2,
+                             .Speed = 3,
+                             .F = {0, -1, 2, -3, 4, -5, 6, -7, 8},
+                             .DurationCode = 13,
+                             .AccessoryNumber = 14,
+                             .AccessoryPosition = 15,
+                             .SoundNumber = 16};
+
+    TextRecordWriter out;
+    for (const RouteStep& s : {high, low, distinct}) writeRouteStep(out, s);
+    EXPECT_EQ(out.text().substr(out.text().rfind("1,2,3")), "1,2,3,0,-1,2,-3,4,-5,6,-7,8,13,14,15,16\r\n");
+    EXPECT_EQ((routeStepFields(distinct)),
+              (std::array<int16_t, kRouteStepFields>{1, 2, 3, 0, -1, 2, -3, 4, -5, 6, -7, 8, 13, 14, 15, 16}));
+
+    TextRecordReader in(out.text(), "temp/bords.txt");
+    EXPECT_EQ(readRouteStep(in, 1), high);
+    EXPECT_EQ(readRouteStep(in, 2), low);
+    EXPECT_EQ(readRouteStep(in, 3), distinct);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(parseRouteFile(out.text(), "temp/bords.txt").StepCount, 3);
 }
 
 TEST(RouteFile, LoopCodesAndDetectorCodesAreAccepted)
