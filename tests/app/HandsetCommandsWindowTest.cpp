@@ -11,6 +11,7 @@
 #include "PortLender.h"
 #include "TestSupport.h"
 #include "Timeline.h"
+#include "WindowTestSupport.h"
 #include "app/HandsetCommandsWindow.h"
 #include "link/ArduinoStation.h"
 #include "link/Lenz.h"
@@ -33,8 +34,12 @@ public:
     Panel()
     {
         dir.write("portcomarduino.txt", "4\r\n");
+        auto opener = [this, lend = ports.opener()](int n) {
+            if (failOnOpening) failOnOpening();
+            return lend(n);
+        };
         window = std::make_unique<HandsetCommandsWindow>(
-            HandsetCommandsServices{&clock, &clock, ports.opener(), &board, [this] { return runGoingOn; }});
+            HandsetCommandsServices{&clock, &clock, opener, &board, [this] { return runGoingOn; }});
     }
 
     template <typename T>
@@ -74,6 +79,7 @@ public:
     // Each opening lends the one timeline port.
     PortLender ports{clock, timelinePort};
     bool runGoingOn = false;
+    std::function<void()> failOnOpening;  // throws what opening the port throws
     std::unique_ptr<HandsetCommandsWindow> window;
 };
 
@@ -225,4 +231,25 @@ TEST_F(Panel, ASecondCommandDuringTheWaitsOfTheFirstIsRefused)
     EXPECT_NE(nested.find("déjà en cours"), std::string::npos) << nested;
     EXPECT_EQ(timelinePort.writes.size(), 3u);  // the locomotive's three frames only
     EXPECT_EQ(ports.opened.size(), 1u);
+}
+
+TEST_F(Panel, AnUnexpectedErrorIsToldAndTheNextCommandGoesThrough)
+{
+    dir.write("config.txt", "0,0\r\n");
+    const std::pair<std::function<void()>, std::string> failures[] = {
+        {[] { throw std::runtime_error("périphérique arraché"); },
+         "La commande s'est arrêtée sur une erreur inattendue : périphérique arraché"},
+        {[] { throw 42; }, "La commande s'est arrêtée sur une erreur inattendue, sans description."},
+    };
+    for (const auto& [failure, told] : failures) {
+        failOnOpening = failure;
+        loco(3, true, 5);
+        EXPECT_EQ(status(), told);
+        EXPECT_EQ(takeMessages(*window), QStringList({QString::fromStdString(told)}));
+    }
+    failOnOpening = nullptr;
+    loco(3, true, 5);
+    EXPECT_NE(status().find("envoyé à la centrale Arduino"), std::string::npos) << status();
+    EXPECT_EQ(ports.opened, std::vector<int>{4});
+    EXPECT_TRUE(takeMessages(*window).isEmpty());
 }

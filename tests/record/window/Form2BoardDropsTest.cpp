@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRadioButton>
+#include <system_error>
+#include <utility>
 
 #include "TestSupport.h"
 #include "Timeline.h"
@@ -21,11 +23,12 @@ namespace {
 
 class Form2Drops : public ::testing::Test {
 protected:
-    // Drags the control onto the frame as Qt delivers it: enter, then drop.
-    // Returns whether the frame took the drag.
-    bool drop(const char* frameName, std::unique_ptr<QMimeData> data)
+    // Drags the control onto the frame of the window (the fixture's form by
+    // default) as Qt delivers it: enter, then drop. Returns whether the frame
+    // took the drag.
+    bool drop(const char* frameName, std::unique_ptr<QMimeData> data, QWidget* window = nullptr)
     {
-        auto* frame = form.findChild<QGroupBox*>(QString::fromUtf8(frameName));
+        auto* frame = (window ? *window : form).findChild<QGroupBox*>(QString::fromUtf8(frameName));
         EXPECT_NE(frame, nullptr) << frameName;
         if (!frame || !frame->acceptDrops()) return false;
         QPoint inside(frame->width() / 2, frame->height() / 2);
@@ -86,5 +89,32 @@ TEST_F(Form2Drops, NoBoardIsToldAndNothingBreaks)
     EXPECT_TRUE(texts.join("").contains("VM110")) << texts.join("").toStdString();
     board.missing = false;
     EXPECT_TRUE(drop("Frame10", dragOf("Frame6OFF")));
+    EXPECT_EQ(timeline.entries, std::vector<std::string>{"0.000 board set 7"});
+}
+
+// A board whose library fails in a way nobody planned: told in French, and the
+// next drop still reaches the board.
+TEST_F(Form2Drops, AnUnexpectedBoardFailureIsToldAndNothingBreaks)
+{
+    struct FailingOnce : k8055d {
+        k8055d& board;
+        bool failed = false;
+        explicit FailingOnce(k8055d& b) : board(b) {}
+        void SetDigitalChannel(int32_t channel) override
+        {
+            if (!std::exchange(failed, true)) throw std::system_error(EIO, std::generic_category(), "hid_write");
+            board.SetDigitalChannel(channel);
+        }
+        void ClearDigitalChannel(int32_t channel) override { board.ClearDigitalChannel(channel); }
+    } failing(board);
+    Form2 other{
+        RecordingWindowServices{clock, clock, escape, sound, nullptr, nullptr, nullptr, nullptr, dir.path(), &failing}};
+    EXPECT_TRUE(drop("Frame10", dragOf("Frame6OFF"), &other));
+    EXPECT_TRUE(drop("Frame10", dragOf("Frame6OFF"), &other));
+    QStringList texts;
+    for (QMessageBox* box : other.findChildren<QMessageBox*>()) texts << box->text();
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : hid_write")))
+        << texts[0].toStdString();
     EXPECT_EQ(timeline.entries, std::vector<std::string>{"0.000 board set 7"});
 }

@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <new>
 #include <optional>
+#include <stdexcept>
 
 #include "PortLender.h"
 #include "TestSupport.h"
@@ -308,6 +310,54 @@ TEST(Form2Chain, TransferTakesTheWorkbookNumberAndSaysWhyItFailed)
     control<QPushButton>(form, "Command3")->click();
     EXPECT_EQ(takeMessages(form).size(), 1);
     EXPECT_EQ(control<QLabel>(form, "Label4")->text(), "trajet 20.xls");
+}
+
+// What a button calls may throw anything: what is no UserError is told in
+// French too, and the window goes on answering its buttons.
+TEST(Form2Handlers, AnUnexpectedErrorIsToldAndTheWindowGoesOn)
+{
+    const QString unexpected = QStringLiteral("L'action s'est arrêtée sur une erreur inattendue");
+    struct Case {
+        const char* button;
+        std::function<void(RecordingWindowServices&)> fail;
+        QString message;
+    };
+    const Case cases[] = {
+        {"Command4",
+         [](RecordingWindowServices& s) {
+             s.writePortNumber = [](int16_t) { throw std::runtime_error("disque plein"); };
+         },
+         unexpected + QStringLiteral(" : disque plein")},
+        {"Command5", [](RecordingWindowServices& s) { s.showLayoutPlan = [] { throw 42; }; },
+         unexpected + QStringLiteral(", sans description.")},
+        {"Command7",
+         [](RecordingWindowServices& s) {
+             s.openPort = [](int) -> std::unique_ptr<StationPort> { throw std::bad_alloc(); };
+         },
+         unexpected + QStringLiteral(" : std::bad_alloc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        WindowFixture f;
+        RecordingWindowServices services = f.services;
+        c.fail(services);
+        Form2 form(services);
+        control<QPushButton>(form, c.button)->click();
+        EXPECT_EQ(takeMessages(form), QStringList({c.message}));
+        control<QPushButton>(form, "Command1")->click();
+        EXPECT_EQ(f.sound.played.size(), 1u);
+    }
+
+    // At loading, the design's port number stays and the window says so.
+    WindowFixture f;
+    RecordingWindowServices services = f.services;
+    services.readPortNumber = []() -> std::optional<int16_t> { throw std::runtime_error("lecture impossible"); };
+    Form2 form(services);
+    form.show();
+    EXPECT_EQ(control<QLineEdit>(form, "Text1")->text(), "9");
+    EXPECT_EQ(takeMessages(form), QStringList({unexpected + QStringLiteral(" : lecture impossible\nLe port affiché est "
+                                                                           "celui par défaut ; « Valider » remplacera "
+                                                                           "le fichier.")}));
 }
 
 // As the program wires it: opened from the main window, the port number in
