@@ -11,7 +11,6 @@ namespace ferovia {
 
 namespace {
 
-constexpr double kSettleSeconds = 3.0;
 // Between passes the run sleeps until a byte or a window event comes, at most
 // this long: passes still run 50 times a second with an idle processor.
 constexpr double kPassIdle = 0.02;
@@ -27,17 +26,24 @@ public:
             throw UserError("Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
         }
         if (gRecordingInProgress) {
-            throw UserError("Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les "
-                            "itinéraires.");
+            throw UserError(
+                "Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les "
+                "itinéraires.");
         }
         gRunInProgress = true;
     }
     ~RunGuard() { gRunInProgress = false; }
 };
 
+bool stopAsked(const RunEnvironment& env)
+{
+    return env.emergencyStop != nullptr && env.emergencyStop->pressed();
+}
+
 // One pass; returns true when it read bytes or moved a train, so that the
-// next pass follows at once instead of after an idle wait.
-bool pass(ItineraryState& state, TrainContext& context)
+// next pass follows at once instead of after an idle wait. An emergency stop
+// asked for during a train pass keeps the later trains from moving.
+bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& env)
 {
     StationLink& link = context.link;
     std::array<int16_t, kTrainSlots + 1> indexBefore{};
@@ -50,7 +56,10 @@ bool pass(ItineraryState& state, TrainContext& context)
     link.captions.setCaption("Label17", std::to_string(state.LastStationCode));
     DecodeDetectorReport(state.LastStationCode, state.Detectors, link.captions, link.pump);
 
-    for (int k = 1; k <= state.RouteCount; ++k) TrainPass(k, state, context);
+    for (int k = 1; k <= state.RouteCount; ++k) {
+        if (stopAsked(env)) return true;
+        TrainPass(k, state, context);
+    }
 
     for (int k = 1; k <= state.RouteCount; ++k) {
         TrainSlot& slot = state.Slots[k];
@@ -67,12 +76,21 @@ bool pass(ItineraryState& state, TrainContext& context)
 
 }  // namespace
 
-bool itineraryRunInProgress() { return gRunInProgress; }
+bool itineraryRunInProgress()
+{
+    return gRunInProgress;
+}
 
-void setHandsetRecordingInProgress(bool inProgress) { gRecordingInProgress = inProgress; }
-bool handsetRecordingInProgress() { return gRecordingInProgress; }
+void setHandsetRecordingInProgress(bool inProgress)
+{
+    gRecordingInProgress = inProgress;
+}
+bool handsetRecordingInProgress()
+{
+    return gRecordingInProgress;
+}
 
-void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port)
+RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven)
 {
     // Everything is read, and checked, before the first train moves.
     auto state = std::make_unique<ItineraryState>();
@@ -89,9 +107,11 @@ void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort&
     env.captions.setCaption("Label66", "OFF");
 
     StationLink link{port, env.clock, env.pump, env.captions};
-    TrainContext context{link, env.sound};
+    TrainContext context{link, env.sound, &driven};
+    driven.beginItinerary();
     while (true) {
-        bool busy = pass(*state, context);
+        bool busy = pass(*state, context, env);
+        if (stopAsked(env)) return RunEnd::EmergencyStop;
         // Both are evaluated: a press of ESC is taken even by the last pass.
         bool allFinished = state->FinishedCount == state->RouteCount;
         bool escape = env.escape.pressedSinceLastQuery();
@@ -99,11 +119,21 @@ void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort&
         if (!busy) env.pump.idle(kPassIdle);
     }
     env.captions.setCaption("Label4", "Fin du trajet");
+    return RunEnd::Completed;
 }
 
-void ItineraryRun(int16_t portNumber, RunEnvironment& env)
+RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
 {
     RunGuard guard;
+    // Presses made before the run began count; one made during the stop adds
+    // nothing to it, and none outlives the run.
+    struct ClearOnEnd {
+        EmergencyStopRequest* request;
+        ~ClearOnEnd()
+        {
+            if (request) request->clear();
+        }
+    } clearStopRequest{env.emergencyStop};
     // A press of ESC made before the run started stops nothing.
     env.escape.pressedSinceLastQuery();
     writeFileAtomically("portcomarduino.txt", TextRecordWriter().integer(portNumber).endRecord().text());
@@ -111,17 +141,29 @@ void ItineraryRun(int16_t portNumber, RunEnvironment& env)
     std::unique_ptr<StationPort> port = env.openPort(portNumber);
     env.pump.yield();
     // The station settles; window events wait.
-    env.pump.waitUntil(env.clock.now() + kSettleSeconds, false);
+    env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
 
+    DrivenLocomotives driven;
     std::vector<int16_t> selection = readSelectionList(kSelectionListFile);
     for (int16_t number : selection) {
+        if (stopAsked(env)) break;
         if (number < 1 || number > 10) continue;
         env.captions.setCaption("Label4", "itinéraire N° " + std::to_string(number));
         env.pump.yield();
-        RunItinerary(itineraryFileName(number), env, *port);
+        if (stopAsked(env)) break;
+        if (RunItinerary(itineraryFileName(number), env, *port, driven) == RunEnd::EmergencyStop) break;
+    }
+    // Asked for at any point of the run, even while its last pass ended.
+    if (stopAsked(env)) {
+        env.captions.setCaption("Label4", kEmergencyStopCaption);
+        StationLink link{*port, env.clock, env.pump, env.captions};
+        sendEmergencyStop(link, driven.toStop());
+        port.reset();
+        return RunEnd::EmergencyStop;
     }
     env.captions.setCaption("Label4", "fin de l'itinéraire");
     port.reset();
+    return RunEnd::Completed;
 }
 
 }  // namespace ferovia

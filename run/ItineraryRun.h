@@ -12,12 +12,16 @@
 #include "base/EscapeKey.h"
 #include "base/Sound.h"
 #include "base/StationPort.h"
+#include "run/EmergencyStop.h"
 
 namespace ferovia {
 
 // Opens COM n as the station port, 9600 baud 8N1; throws UserError naming the
 // port when it cannot be opened. The port closes when the object is destroyed.
 using StationPortOpener = std::function<std::unique_ptr<StationPort>(int comNumber)>;
+
+// The station settles this long after its port opens, before the first byte.
+constexpr double kStationSettleSeconds = 3.0;
 
 struct RunEnvironment {
     Clock& clock;
@@ -26,16 +30,28 @@ struct RunEnvironment {
     SoundPlayer& sound;
     EscapeKey& escape;
     StationPortOpener openPort;
+    // Pressed, the run makes the emergency stop and ends; none: no stop can be asked for.
+    EmergencyStopRequest* emergencyStop = nullptr;
 };
+
+enum class RunEnd { Completed, EmergencyStop };
 
 // The whole run. Throws UserError (the port closed, nothing more sent) when
 // the port cannot be opened, a file is missing or faulty, the station port
 // disappears, or a run is already going on.
-void ItineraryRun(int16_t portNumber, RunEnvironment& env);
+//
+// A press of env.emergencyStop is taken after the station command and the
+// train pass under way: the run then stops every locomotive it sent a speed
+// command to (see DrivenLocomotives), clears the request, closes the port and
+// answers EmergencyStop; no later itinerary starts. A stop that cannot be
+// sent throws UserError naming the locomotives not stopped.
+RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env);
 
 // One itinerary: loads its routes into the train slots, then passes until
-// every train has finished or ESC is pressed.
-void RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port);
+// every train has finished, ESC is pressed, or an emergency stop is asked for
+// (answered EmergencyStop; nothing is sent for it here). Speed commands are
+// noted in driven.
+RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven);
 
 // True while a run is going on (a second one is refused).
 bool itineraryRunInProgress();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/XpressNet.h"
+#include "run/EmergencyStop.h"
 
 namespace ferovia {
 
@@ -45,16 +46,16 @@ void finishCheck(TrainSlot& slot, ItineraryState& state)
 void clearOnTimeStep(int slot, ItineraryState& state)
 {
     switch (slot) {
-    case 1:
-        state.SoundPlayed = 0;
-        state.AlarmRaised = 0;
-        break;
-    case 2:
-    case 4:
-        state.AlarmRaised = 0;
-        break;
-    default:
-        break;
+        case 1:
+            state.SoundPlayed = 0;
+            state.AlarmRaised = 0;
+            break;
+        case 2:
+        case 4:
+            state.AlarmRaised = 0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -109,6 +110,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
                    (k == 1 && durationCode(s) > kLoopCode && now > slot.LastSpeedTime + kSpeedKeepAlive);
         if (due) {
             SendSpeed(link, s.Address, s.Direction, s.Speed);
+            if (context.driven) context.driven->speedSent(k, s.Address, s.Direction);
             slot.LastSpeedSum = sum;
             if (k == 1) slot.LastSpeedTime = link.clock.now();
         }
@@ -137,8 +139,8 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
             // it; a repeat waits until the previous frames have left, so a fast
             // run of passes never outruns the line.
             const RouteStep& before = stepAt(slot, slot.StepIndex - 1);
-            bool differs = s.AccessoryNumber != before.AccessoryNumber ||
-                           s.AccessoryPosition != before.AccessoryPosition;
+            bool differs =
+                s.AccessoryNumber != before.AccessoryNumber || s.AccessoryPosition != before.AccessoryPosition;
             if (s.AccessoryNumber > 0 && differs && !link.port.outputPending()) {
                 SendAccessoryRequest(link, s.AccessoryNumber, s.AccessoryPosition);
             }

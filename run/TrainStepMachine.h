@@ -41,9 +41,12 @@ struct ItineraryState {
     int16_t AlarmRaised = 0;
 };
 
+class DrivenLocomotives;
+
 struct TrainContext {
     StationLink& link;
     SoundPlayer& sound;
+    DrivenLocomotives* driven = nullptr;  // told of every speed command, when given
 };
 
 // One train pass of slot 1 to 4.

@@ -1,0 +1,160 @@
+#include "run/EmergencyStop.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/Errors.h"
+#include "link/ArduinoStation.h"
+#include "run/ItineraryRun.h"
+#include "run/RouteFiles.h"
+
+namespace ferovia {
+
+namespace {
+
+constexpr int kFirstItinerary = 1;
+constexpr int kLastItinerary = 10;
+
+std::string addressList(std::vector<LocomotiveToStop>::const_iterator first,
+                        std::vector<LocomotiveToStop>::const_iterator last)
+{
+    std::string text;
+    for (auto it = first; it != last; ++it) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(it->address);
+    }
+    return text;
+}
+
+void addOnce(std::vector<LocomotiveToStop>& locomotives, int address, int direction)
+{
+    auto same = [address](const LocomotiveToStop& l) { return l.address == address; };
+    if (std::none_of(locomotives.begin(), locomotives.end(), same)) locomotives.push_back({address, direction});
+}
+
+}  // namespace
+
+std::string emergencyStopEndCaption(int stopped)
+{
+    return std::string(kEmergencyStopCaption) + " : " + std::to_string(stopped) + " locomotive(s) arrêtée(s)";
+}
+
+void DrivenLocomotives::beginItinerary()
+{
+    for (Driven& d : driven_) d.currentSlot = 0;
+}
+
+void DrivenLocomotives::speedSent(int slot, int address, int direction)
+{
+    auto it = std::find_if(driven_.begin(), driven_.end(), [address](const Driven& d) { return d.address == address; });
+    if (it == driven_.end()) {
+        driven_.push_back({address, direction, slot});
+        return;
+    }
+    it->direction = direction;
+    if (it->currentSlot == 0 || slot < it->currentSlot) it->currentSlot = slot;
+}
+
+std::vector<LocomotiveToStop> DrivenLocomotives::toStop() const
+{
+    std::vector<Driven> ordered = driven_;
+    // Slots 1 to 4 first; the others after them, in their order.
+    auto rank = [](const Driven& d) { return d.currentSlot == 0 ? 5 : d.currentSlot; };
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&rank](const Driven& a, const Driven& b) { return rank(a) < rank(b); });
+    std::vector<LocomotiveToStop> out;
+    for (const Driven& d : ordered) out.push_back({d.address, d.direction});
+    return out;
+}
+
+std::vector<LocomotiveToStop> selectedLocomotives(std::vector<std::string>& unreadable)
+{
+    std::vector<LocomotiveToStop> locomotives;
+    std::vector<int16_t> selection;
+    try {
+        selection = readSelectionList(kSelectionListFile);
+    } catch (const UserError& e) {
+        unreadable.push_back(e.what());
+        return locomotives;
+    }
+    for (int16_t number : selection) {
+        if (number < kFirstItinerary || number > kLastItinerary) continue;
+        std::vector<std::string> routes;
+        try {
+            routes = readItineraryFile(itineraryFileName(number));
+        } catch (const UserError& e) {
+            unreadable.push_back(e.what());
+            continue;
+        }
+        for (const std::string& name : routes) {
+            try {
+                auto route = std::make_unique<RouteFile>(readRouteFile(routeFilePath(name)));
+                for (int i = 1; i <= route->StepCount; ++i) {
+                    const RouteStep& step = route->Steps[i];
+                    addOnce(locomotives, step.Address, step.Direction);
+                }
+            } catch (const UserError& e) {
+                unreadable.push_back(e.what());
+            }
+        }
+    }
+    return locomotives;
+}
+
+int sendEmergencyStop(StationLink& link, const std::vector<LocomotiveToStop>& locomotives)
+{
+    int stopped = 0;
+    for (const LocomotiveToStop& l : locomotives) {
+        try {
+            // Apart from whatever was sent last by the gap the station needs
+            // between any two bytes.
+            link.pump.waitUntil(link.clock.now() + kStationByteGap, true);
+            SendSpeed(link, l.address, l.direction, 0);
+        } catch (const UserError& e) {
+            // A command cut short leaves the station waiting for its end: no
+            // other byte can be trusted to go through.
+            link.captions.setCaption("Label4", emergencyStopEndCaption(stopped));
+            throw UserError("Arrêt d'urgence inachevé : locomotive(s) " +
+                            addressList(locomotives.begin() + stopped, locomotives.end()) + " non arrêtée(s). " +
+                            e.what());
+        }
+        ++stopped;
+    }
+    link.captions.setCaption("Label4", emergencyStopEndCaption(stopped));
+    return stopped;
+}
+
+void EmergencyStopWithoutRun(int16_t portNumber, RunEnvironment& env)
+{
+    env.captions.setCaption("Label4", kEmergencyStopCaption);
+    std::vector<std::string> unreadable;
+    std::vector<LocomotiveToStop> locomotives = selectedLocomotives(unreadable);
+    if (locomotives.empty() && !unreadable.empty()) {
+        throw UserError("Arrêt d'urgence impossible : aucune locomotive connue. " + unreadable.front());
+    }
+    if (!locomotives.empty()) {
+        std::unique_ptr<StationPort> port;
+        try {
+            port = env.openPort(portNumber);
+        } catch (const UserError& e) {
+            throw UserError("Arrêt d'urgence impossible : locomotive(s) " +
+                            addressList(locomotives.begin(), locomotives.end()) + " non arrêtée(s). " + e.what());
+        }
+        env.pump.yield();
+        env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
+        StationLink link{*port, env.clock, env.pump, env.captions};
+        sendEmergencyStop(link, locomotives);
+    } else {
+        env.captions.setCaption("Label4", emergencyStopEndCaption(0));
+    }
+    if (!unreadable.empty()) {
+        std::string files;
+        for (const std::string& e : unreadable) files += " " + e;
+        throw UserError(
+            "Arrêt d'urgence incomplet : les locomotives des fichiers illisibles n'ont pas reçu "
+            "d'arrêt." +
+            files);
+    }
+}
+
+}  // namespace ferovia
