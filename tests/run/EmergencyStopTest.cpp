@@ -1,0 +1,227 @@
+// The emergency stop, during a run and with no run: which locomotives, in
+// which order and direction, the station's gaps, the end of the run, and a
+// port that is gone.
+#include <gtest/gtest.h>
+
+#include "RunFixture.h"
+#include "base/Errors.h"
+#include "run/EmergencyStop.h"
+
+using namespace ferovia;
+using namespace ferovia::test;
+
+namespace {
+
+struct StopFixture : RunFixture {
+    StopFixture() { env.emergencyStop = &request; }
+    void pressStopAt(double time)
+    {
+        clock.at(time, [this] { request.press(); });
+    }
+    // Speed commands with speed 0 sent from a given time on, as address/direction.
+    std::vector<std::pair<int, int>> stopsFrom(double time) const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const Command& c : commands()) {
+            if (c.kind == Command::Speed && c.time >= time && c.value % 1000 == 0) {
+                out.emplace_back(c.address, c.value / 1000);
+            }
+        }
+        return out;
+    }
+    std::vector<double> timesFrom(double time) const
+    {
+        std::vector<double> out;
+        for (const WrittenByte& b : port.written()) {
+            if (b.time >= time) out.push_back(b.time);
+        }
+        return out;
+    }
+    EmergencyStopRequest request;
+};
+
+// Two trains of itinerary 1 wait on detectors: train 5 forward then backward,
+// train 3 forward. Itinerary 2 drives train 9.
+void twoTrainsThenAnother(RunFixture& f)
+{
+    f.route("a", {{.address = 5, .direction = 1, .speed = 8, .duration = 2},
+                  {.address = 5, .direction = 0, .speed = 3, .duration = 101},
+                  {.address = 5, .direction = 0, .duration = 5}});
+    f.route("b", {{.address = 3, .direction = 1, .speed = 6, .duration = 102}, {.address = 3, .duration = 5}});
+    f.route("c", {{.address = 9, .speed = 4, .duration = 5}});
+    f.itinerary(1, {"a", "b"});
+    f.itinerary(2, {"c"});
+    f.selection({1, 2});
+}
+
+// Writes fail from a given time on, as on a cable pulled then.
+class PortPulledAt : public StationPort {
+public:
+    PortPulledAt(StationPort& port, Clock& clock, double pulled) : port_(port), clock_(clock), pulled_(pulled) {}
+    void write(std::span<const uint8_t> bytes) override
+    {
+        if (clock_.now() >= pulled_) throw UserError("Le port COM4 a disparu.");
+        port_.write(bytes);
+    }
+    std::vector<uint8_t> readAll() override { return port_.readAll(); }
+
+private:
+    StationPort& port_;
+    Clock& clock_;
+    double pulled_;
+};
+
+}  // namespace
+
+TEST(EmergencyStop, DuringARunStopsEveryTrainInSlotOrderAndEndsTheRun)
+{
+    StopFixture f;
+    twoTrainsThenAnother(f);
+    f.pressStopAt(20.0);
+    EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
+
+    // Train 5 last went backward; each gets address, direction, 100 with the
+    // 0.5 s gaps, and a gap before each command: 1.5 s a locomotive.
+    EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}, {3, 1}}));
+    EXPECT_EQ(f.port.writtenValues().size(),
+              7u + 7u + 3u + 6u);  // both trains' first step, train 5's second, the stops
+    EXPECT_EQ(f.timesFrom(20.0), (std::vector<double>{20.5, 21.0, 21.5, 22.0, 22.5, 23.0}));
+    EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 9).empty());
+    EXPECT_EQ(f.captionHistory("Label4"), (std::vector<std::string>{"itinéraire N° 1", "Arrêt d'urgence",
+                                                                    "Arrêt d'urgence : 2 locomotive(s) arrêtée(s)"}));
+    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_FALSE(f.request.pressed());
+    EXPECT_FALSE(itineraryRunInProgress());
+}
+
+TEST(EmergencyStop, AskedDuringACommandWaitsForItsEndAndMovesNoOtherTrain)
+{
+    StopFixture f;
+    twoTrainsThenAnother(f);
+    // Between the address and the direction of train 5's first command.
+    f.pressStopAt(3.25);
+    EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
+    // Train 5's train pass ends (speed, both groups); train 3 never moved.
+    EXPECT_EQ(f.port.writtenValues(), (std::vector<uint8_t>{5, 1, 108, 5, 150, 5, 190, 5, 1, 100}));
+    EXPECT_EQ(f.timesFrom(5.25), (std::vector<double>{5.5, 6.0, 6.5}));  // 0.5 s after train 5's last byte
+    EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
+}
+
+TEST(EmergencyStop, AfterEscapeEndedAnItineraryItsTrainsAreStoppedToo)
+{
+    StopFixture f;
+    // ESC ends itinerary 1 with trains 3 and 4 still running; itinerary 2
+    // drives 9 and 4 again, backward.
+    f.route("boucle", {{.address = 3, .direction = 1, .speed = 5, .duration = 10}, {.duration = 100}});
+    f.route("quatre", {{.address = 4, .direction = 1, .speed = 2, .duration = 101}, {.address = 4}});
+    f.route("neuf", {{.address = 9, .direction = 0, .speed = 4, .duration = 101}, {.address = 9}});
+    f.route("quatre-retour", {{.address = 4, .direction = 0, .speed = 1, .duration = 102}, {.address = 4}});
+    f.itinerary(1, {"boucle", "quatre"});
+    f.itinerary(2, {"neuf", "quatre-retour"});
+    f.selection({1, 2});
+    f.pressEscapeAt(30.0);
+    f.pressStopAt(50.0);
+    EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
+
+    // Itinerary 2's slots first, then train 3 that ESC left running.
+    EXPECT_EQ(f.stopsFrom(50.0), (std::vector<std::pair<int, int>>{{9, 0}, {4, 0}, {3, 1}}));
+    EXPECT_EQ(f.captionHistory("Label4"),
+              (std::vector<std::string>{"itinéraire N° 1", "Fin du trajet", "itinéraire N° 2", "Arrêt d'urgence",
+                                        "Arrêt d'urgence : 3 locomotive(s) arrêtée(s)"}));
+}
+
+TEST(EmergencyStop, WithoutRunStopsEachAddressOfTheSelectedRoutesOnce)
+{
+    StopFixture f;
+    f.route("x", {{.address = 7, .direction = 0}, {.address = 7, .direction = 1}});
+    f.route("y", {{.address = 3, .direction = 1}, {.address = 8, .direction = 0, .speed = 0}});
+    f.route("z", {{.address = 3, .direction = 0, .speed = 5}, {.address = 5, .direction = 1}});
+    f.itinerary(2, {"x", "y"});
+    f.itinerary(1, {"z"});
+    f.selection({2, 1, 2, 11});
+    EmergencyStopWithoutRun(4, f.env);
+
+    // Selection order, route order, step order; the direction of the first
+    // step naming the address; after the 3 s settle.
+    EXPECT_EQ(f.stopsFrom(0.0), (std::vector<std::pair<int, int>>{{7, 0}, {3, 1}, {8, 0}, {5, 1}}));
+    EXPECT_EQ(f.port.writtenValues().size(), 12u);
+    EXPECT_DOUBLE_EQ(f.port.written().front().time, 3.5);
+    EXPECT_DOUBLE_EQ(f.port.written().back().time, 3.0 + 4 * 1.5);
+    EXPECT_EQ(f.captionHistory("Label4"),
+              (std::vector<std::string>{"Arrêt d'urgence", "Arrêt d'urgence : 4 locomotive(s) arrêtée(s)"}));
+    EXPECT_EQ(f.portsOpened, 1);
+    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_FALSE(std::filesystem::exists("portcomarduino.txt"));
+}
+
+TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStopped)
+{
+    {
+        StopFixture f;
+        f.route("z", {{.address = 3, .direction = 0}, {.address = 5, .direction = 1}});
+        f.itinerary(1, {"absent", "z"});
+        f.selection({1});
+        try {
+            EmergencyStopWithoutRun(4, f.env);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Arrêt d'urgence incomplet : les locomotives des fichiers illisibles n'ont pas reçu d'arrêt. "
+                      "Le fichier « temp/absent.txt » est introuvable.");
+        }
+        EXPECT_EQ(f.stopsFrom(0.0), (std::vector<std::pair<int, int>>{{3, 0}, {5, 1}}));
+    }
+    {
+        StopFixture f;
+        try {
+            EmergencyStopWithoutRun(4, f.env);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Arrêt d'urgence impossible : aucune locomotive connue. Le fichier « f1.txt » est "
+                      "introuvable.");
+        }
+        EXPECT_EQ(f.portsOpened, 0);
+    }
+}
+
+TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
+{
+    {
+        // Pulled after train 5's stop went out, during the run's stop.
+        StopFixture f;
+        twoTrainsThenAnother(f);
+        f.env.openPort = [&f](int) -> std::unique_ptr<StationPort> {
+            return std::make_unique<PortPulledAt>(f.port, f.clock, 21.8);
+        };
+        f.pressStopAt(20.0);
+        try {
+            ItineraryRun(4, f.env);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Arrêt d'urgence inachevé : locomotive(s) 3 non arrêtée(s). Le port COM4 a disparu.");
+        }
+        EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}}));
+        EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
+        EXPECT_FALSE(itineraryRunInProgress());
+    }
+    {
+        // With no run, a port that cannot be opened stops nothing.
+        StopFixture f;
+        f.route("z", {{.address = 7, .direction = 0}, {.address = 3, .direction = 1}});
+        f.itinerary(1, {"z"});
+        f.selection({1});
+        f.env.openPort = [](int n) -> std::unique_ptr<StationPort> {
+            throw UserError("Le port COM" + std::to_string(n) + " est introuvable.");
+        };
+        try {
+            EmergencyStopWithoutRun(4, f.env);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Arrêt d'urgence impossible : locomotive(s) 7, 3 non arrêtée(s). Le port COM4 est introuvable.");
+        }
+        EXPECT_EQ(f.captionHistory("Label4"), (std::vector<std::string>{"Arrêt d'urgence"}));
+    }
+}
