@@ -41,6 +41,10 @@ const std::vector<CommandEntry>& commands()
          "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
          "l'itinéraire en cours",
          runItineraryCommand},
+        {"stop",
+         "stop [--port N]   arrêt d'urgence : vitesse 0 à chaque locomotive des itinéraires choisis (f1.txt), "
+         "1,5 s par locomotive ; SIGTERM, SIGHUP ou Ctrl+\\ font de même pendant run (code de sortie 3)",
+         emergencyStopCommand},
         {"record",
          "record [--port N]   enregistre un trajet conduit depuis la manette dans temp.txt (port de "
          "portcomb.txt, ou N, alors gardé) ; ESC ou Ctrl+C l'arrête",

@@ -17,6 +17,7 @@ struct CommandEntry {
 
 // The commands, each in its own file.
 int runItineraryCommand(const Arguments& args);
+int emergencyStopCommand(const Arguments& args);
 int recordRouteCommand(const Arguments& args);
 int buildRouteCommand(const Arguments& args);
 int exportCommand(const Arguments& args);
@@ -27,6 +28,9 @@ int sprogAccessoryCommand(const Arguments& args);
 int lenzLocoCommand(const Arguments& args);
 int lenzAccessoryCommand(const Arguments& args);
 int boardOutputCommand(const Arguments& args);
+
+// The exit status of a run ended by the emergency stop.
+constexpr int kEmergencyStopStatus = 3;
 
 // Runs a command's work: a UserError it throws is printed on standard error
 // ("ferovia : ..."), after what the work printed on standard output, and gives

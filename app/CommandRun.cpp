@@ -1,8 +1,11 @@
 // ferovia [-C DIR] run [--port N] [--trace]: the itinerary run without a window.
+// SIGTERM, SIGHUP and SIGQUIT make the emergency stop: the run stops its
+// trains, ends, and the command exits with status 3.
 #include <iostream>
 
 #include "app/CommandLine.h"
 #include "app/Settings.h"
+#include "app/StopSignals.h"
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
 #include "base/TracingStationPort.h"
@@ -49,7 +52,8 @@ int runItineraryCommand(const Arguments& args)
         }
     }
 
-    return runReportingErrors(WithQt::yes, [&] {
+    RunEnd end = RunEnd::Completed;
+    int status = runReportingErrors(WithQt::yes, [&] {
         std::optional<int16_t> port = portText ? portNumberFromText(*portText) : readStationPortNumber();
         if (!port) {
             throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
@@ -62,13 +66,26 @@ int runItineraryCommand(const Arguments& args)
         TracedSound sound(player, trace);
         EscapeLatch escape;
         ConsoleEscape console(escape);
-        RunEnvironment env{pump, pump, captions, sound, escape, [&](int n) -> std::unique_ptr<StationPort> {
+        EmergencyStopRequest stop;
+        StopSignals stopSignals(stop);
+        RunEnvironment env{pump,
+                           pump,
+                           captions,
+                           sound,
+                           escape,
+                           [&](int n) -> std::unique_ptr<StationPort> {
                                std::unique_ptr<StationPort> serial = QtSerialStationPort::open(n);
                                if (!trace) return serial;
                                return std::make_unique<TracingStationPort>(std::move(serial), pump, std::cout);
-                           }};
-        ItineraryRun(*port, env);
+                           },
+                           &stop};
+        end = ItineraryRun(*port, env);
     });
+    if (status == 0 && end == RunEnd::EmergencyStop) {
+        std::cerr << "ferovia : arrêt d'urgence\n";
+        return kEmergencyStopStatus;
+    }
+    return status;
 }
 
 }  // namespace ferovia

@@ -124,7 +124,7 @@ int sendEmergencyStop(StationLink& link, const std::vector<LocomotiveToStop>& lo
     return stopped;
 }
 
-void EmergencyStopWithoutRun(int16_t portNumber, RunEnvironment& env)
+void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
 {
     env.captions.setCaption("Label4", kEmergencyStopCaption);
     std::vector<std::string> unreadable;

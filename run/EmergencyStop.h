@@ -14,14 +14,14 @@
 // N locomotive(s) arrêtée(s)" when it ends.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/StationLink.h"
 
 namespace ferovia {
-
-struct RunEnvironment;
 
 inline const char* const kEmergencyStopCaption = "Arrêt d'urgence";
 // "Arrêt d'urgence : N locomotive(s) arrêtée(s)".
@@ -83,12 +83,20 @@ std::vector<LocomotiveToStop> selectedLocomotives(std::vector<std::string>& unre
 // stopped, after the end caption with the number that were.
 int sendEmergencyStop(StationLink& link, const std::vector<LocomotiveToStop>& locomotives);
 
+struct StopEnvironment {
+    Clock& clock;
+    EventPump& pump;
+    Captions& captions;
+    // Opens COM n as the station port, as for a run.
+    std::function<std::unique_ptr<StationPort>(int comNumber)> openPort;
+};
+
 // The stop with no run: shows "Arrêt d'urgence", reads the selection's
-// locomotives, opens COM portNumber with env.openPort, lets the station settle
-// 3 s as a run does, stops them and closes the port. Nothing is written to the
-// settings. Throws UserError naming the locomotives not stopped when the port
-// cannot be opened or written, and naming the files that could not be read
-// (after stopping the others).
-void EmergencyStopWithoutRun(int16_t portNumber, RunEnvironment& env);
+// locomotives, opens COM portNumber, lets the station settle 3 s as a run
+// does, stops them and closes the port. Nothing is written to the settings.
+// Throws UserError naming the locomotives not stopped when the port cannot be
+// opened or written, and naming the files that could not be read (after
+// stopping the others).
+void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env);
 
 }  // namespace ferovia

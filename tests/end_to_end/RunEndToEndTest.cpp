@@ -4,32 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <regex>
 #include <thread>
-#include <sstream>
 
 #include "ChildProcess.h"
+#include "StationLog.h"
 #include "TestSupport.h"
 
 using namespace ferovia::test;
 using namespace std::chrono_literals;
-
-namespace {
-
-std::vector<int> receivedBytes(const std::string& log)
-{
-    static const std::regex line(R"(^\s*[0-9]+\.[0-9]+ reçu : ([0-9]+)\s*$)");
-    std::vector<int> bytes;
-    std::istringstream in(log);
-    std::string text;
-    std::smatch m;
-    while (std::getline(in, text)) {
-        if (std::regex_match(text, m, line)) bytes.push_back(std::stoi(m[1]));
-    }
-    return bytes;
-}
-
-}  // namespace
 
 TEST(RunEndToEnd, TwoTrainsDetectorWaitsAndATurnoutOverASerialLine)
 {
@@ -65,13 +47,13 @@ TEST(RunEndToEnd, TwoTrainsDetectorWaitsAndATurnoutOverASerialLine)
 
     std::vector<int> values = receivedBytes(station.output());
     const std::vector<int> expected = {
-        3, 1, 108, 3, 166, 3, 190,                 // train 3: speed 8 forward, F0 on, F5-F8 off
-        5, 0, 106, 5, 150, 5, 190,                 // train 5: speed 6 backward, functions off
-        0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8,        // turnout 6 to position 1
-        3, 1, 112,                                 // train 3 after 5 s: speed 12 towards detector 1
-        3, 1, 100,                                 // detector 1 reports: train 3 stops
-        5, 0, 109,                                 // train 5 after 10 s: speed 9 towards detector 5
-        5, 1, 100,                                 // detector 5 reports: train 5 stops
+        3,    1,    108,  3,    166,  3,    190,  // train 3: speed 8 forward, F0 on, F5-F8 off
+        5,    0,    106,  5,    150,  5,    190,  // train 5: speed 6 backward, functions off
+        0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8,       // turnout 6 to position 1
+        3,    1,    112,                          // train 3 after 5 s: speed 12 towards detector 1
+        3,    1,    100,                          // detector 1 reports: train 3 stops
+        5,    0,    109,                          // train 5 after 10 s: speed 9 towards detector 5
+        5,    1,    100,                          // detector 5 reports: train 5 stops
     };
     EXPECT_EQ(values, expected) << station.output();
 

@@ -14,6 +14,11 @@ namespace {
 
 struct StopFixture : RunFixture {
     StopFixture() { env.emergencyStop = &request; }
+    void stopWithoutRun()
+    {
+        StopEnvironment stopEnv{clock, clock, captions, env.openPort};
+        EmergencyStopWithoutRun(4, stopEnv);
+    }
     void pressStopAt(double time)
     {
         clock.at(time, [this] { request.press(); });
@@ -139,7 +144,7 @@ TEST(EmergencyStop, WithoutRunStopsEachAddressOfTheSelectedRoutesOnce)
     f.itinerary(2, {"x", "y"});
     f.itinerary(1, {"z"});
     f.selection({2, 1, 2, 11});
-    EmergencyStopWithoutRun(4, f.env);
+    f.stopWithoutRun();
 
     // Selection order, route order, step order; the direction of the first
     // step naming the address; after the 3 s settle.
@@ -162,7 +167,7 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
         f.itinerary(1, {"absent", "z"});
         f.selection({1});
         try {
-            EmergencyStopWithoutRun(4, f.env);
+            f.stopWithoutRun();
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -174,7 +179,7 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
     {
         StopFixture f;
         try {
-            EmergencyStopWithoutRun(4, f.env);
+            f.stopWithoutRun();
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
@@ -216,7 +221,7 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
             throw UserError("Le port COM" + std::to_string(n) + " est introuvable.");
         };
         try {
-            EmergencyStopWithoutRun(4, f.env);
+            f.stopWithoutRun();
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
