@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
@@ -119,8 +120,14 @@ struct ValueLabel {
     int left, top, width;
 };
 const ValueLabel kOtherValues[] = {
-    {"Label17", 8520, 5040, kValueWidth}, {"Label21", 4440, 5640, kValueWidth}, {"Label64", 5280, 5640, kValueWidth},
-    {"Label66", 5040, 7920, kValueWidth}, {"Label4", 7440, 2040, 2400},         {"Label3", 3360, 1920, kValueWidth},
+    {"Label17", 8520, 5040, kValueWidth},
+    {"Label21", 4440, 5640, kValueWidth},
+    {"Label64", 5280, 5640, kValueWidth},
+    // Label4 reaches to Label39, wide enough for "Arrêt d'urgence : N
+    // locomotive(s) arrêtée(s)".
+    {"Label66", 5040, 7920, kValueWidth},
+    {"Label4", 7440, 2040, 5280},
+    {"Label3", 3360, 1920, kValueWidth},
 };
 
 QFont itineraryButtonFont(double points)
@@ -197,6 +204,14 @@ void Form1::buildControls()
     command5_ = button("Command5", "Enregistrer un trajet", twipsRect(9600, 3840, 2655, 495));
     command5_->setFont(itineraryButtonFont(12));
     command2_ = button("Command2", "valider", twipsRect(6000, 6360, 855, 375));
+    // Right of the train panel, under the ESC notice and above Command5: a
+    // free place of the window's design.
+    QPushButton* stop = button("ArretUrgence", "Arrêt d'urgence", twipsRect(9360, 3000, 3360, 600));
+    stop->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: rgb(204, 0, 0); color: white; border: 2px solid rgb(120, 0, 0); "
+        "border-radius: 4px; font-weight: bold; font-size: 12pt; }"
+        "QPushButton:pressed { background-color: rgb(150, 0, 0); }"));
+    stop->setToolTip(QStringLiteral("Vitesse 0 à chaque locomotive (touche F12)"));
 
     text1_ = new QLineEdit(QStringLiteral("4"), client);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -264,6 +279,7 @@ void Form1::buildControls()
     connect(command4, &QPushButton::clicked, this, guarded(this, [this] { runItineraries(); }));
     connect(command5_, &QPushButton::clicked, this, guarded(this, [this] { showRecordingWindow(); }));
     connect(command2_, &QPushButton::clicked, this, guarded(this, [this] { validateStationPort(); }));
+    connect(stop, &QPushButton::clicked, this, guarded(this, [this] { emergencyStop(); }));
 }
 
 void Form1::buildMenus()
@@ -327,6 +343,39 @@ void Form1::loadStationPortNumber()
 void Form1::setRunHandler(std::function<void(int16_t)> handler)
 {
     runHandler_ = std::move(handler);
+}
+
+void Form1::setEmergencyStopHandler(std::function<void()> handler)
+{
+    emergencyStopHandler_ = std::move(handler);
+}
+
+void Form1::emergencyStop()
+{
+    if (!emergencyStopHandler_) {
+        message(QStringLiteral("L'arrêt d'urgence n'est pas disponible dans ce programme."));
+        return;
+    }
+    attempt(this, QStringLiteral("L'arrêt d'urgence"), [&] { emergencyStopHandler_(); });
+}
+
+void Form1::setCloseGuard(std::function<bool()> mayClose)
+{
+    closeGuard_ = std::move(mayClose);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+int16_t Form1::stationPortNumber() const
+{
+    return portNumberFromText(text1_->text().toStdString());
 }
 
 void Form1::setRecordingWindowOpener(std::function<QWidget*()> opener)

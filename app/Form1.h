@@ -35,6 +35,17 @@ public:
     // "Exécuter le ou les itinéraires" (Command4): called with the station port
     // number of Text1. What it throws is shown in a message box.
     void setRunHandler(std::function<void(int16_t portNumber)> handler);
+    // "Arrêt d'urgence" (ArretUrgence) and F12: called at any time, also while
+    // a run or a recording lets events run. A UserError it throws is shown in
+    // a message box.
+    void setEmergencyStopHandler(std::function<void()> handler);
+    void emergencyStop();
+    // Asked when the window is about to close: false keeps it open for now
+    // (whoever answers closes it later).
+    void setCloseGuard(std::function<bool()> mayClose);
+    // The station port number of Text1; throws UserError when it is not one.
+    int16_t stationPortNumber() const;
+
     // Gives the recording window Form2 (creating it or not); Form1 shows it and
     // does not own it. Used by Command5 and "Enregistrement_manette". The
     // window's objectName is "Form2": "TCO" hides the window of that name.
@@ -52,6 +63,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -83,6 +95,8 @@ private:
     void message(const QString& text);
 
     std::function<void(int16_t)> runHandler_;
+    std::function<void()> emergencyStopHandler_;
+    std::function<bool()> closeGuard_;
     std::function<QWidget*()> recordingWindowOpener_;
     bool hiddenForMode_ = false;  // a "Mode" entry hid this window
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/EmergencyStopKey.h"
 #include "app/EscapeFilter.h"
 #include "app/Form1.h"
 #include "app/Form3.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
 
     ferovia::Form1 form1;
     ferovia::WindowRun windowRun(form1, pump, sound, escape);
+    ferovia::EmergencyStopKey stopKey([&form1] { form1.emergencyStop(); });
+    app.installEventFilter(&stopKey);
     form1.setRecordingWindowOpener(ferovia::recordingWindowOpener(
         {pump, pump, escape, sound,
          [](int n) -> std::unique_ptr<ferovia::StationPort> { return ferovia::QtSerialStationPort::open(n); },

@@ -7,8 +7,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/Form6.h"
@@ -34,6 +34,7 @@ const Expected kForm1Controls[] = {
     {"Command4", "Exécuter le ou les itinéraires", 504, 64, 281, 33, true},
     {"Command5", "Enregistrer un trajet", 640, 256, 177, 33, true},
     {"Command2", "valider", 400, 424, 57, 25, true},
+    {"ArretUrgence", "Arrêt d'urgence", 624, 200, 224, 40, true},
     {"Text1", "4", 336, 424, 57, 25, true},
     {"List1", "", 8, 192, 185, 238, false},
     {"List2", "", 200, 48, 161, 69, false},
@@ -122,6 +123,24 @@ TEST(Form1Layout, DesignStateOfTheWindowAndItsControls)
     EXPECT_FALSE(control<QListWidget>(form, "List1")->isSortingEnabled());
     EXPECT_EQ(control<QListWidget>(form, "List1")->selectionMode(), QAbstractItemView::SingleSelection);
     screenshot(form, "form1");
+}
+
+TEST(Form1Layout, EmergencyStopButtonIsRedAndCoversNoControlOfTheDesign)
+{
+    TempWorkingDir dir;
+    Form1 form;
+    form.show();
+    auto* stop = control<QPushButton>(form, "ArretUrgence");
+    ASSERT_NE(stop, nullptr);
+    for (QWidget* w : stop->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w == stop) continue;
+        EXPECT_FALSE(w->geometry().intersects(stop->geometry())) << w->objectName().toStdString();
+    }
+    QImage picture = stop->grab().toImage();
+    QColor middle(picture.pixel(8, picture.height() / 2));
+    EXPECT_GT(middle.red(), 150);
+    EXPECT_LT(middle.green(), 60);
+    EXPECT_LT(middle.blue(), 60);
 }
 
 TEST(Form1Layout, MenuTreeNamesCaptionsAndOrder)
