@@ -37,7 +37,7 @@ struct StopFixture : RunFixture {
     std::vector<double> timesFrom(double time) const
     {
         std::vector<double> out;
-        for (const WrittenByte& b : port.written()) {
+        for (const WrittenByte& b : station.written()) {
             if (b.time >= time) out.push_back(b.time);
         }
         return out;
@@ -62,16 +62,19 @@ void twoTrainsThenAnother(RunFixture& f)
 // Writes fail from a given time on, as on a cable pulled then.
 class PortPulledAt : public StationPort {
 public:
-    PortPulledAt(StationPort& port, Clock& clock, double pulled) : port_(port), clock_(clock), pulled_(pulled) {}
+    PortPulledAt(std::unique_ptr<StationPort> port, Clock& clock, double pulled)
+        : port_(std::move(port)), clock_(clock), pulled_(pulled)
+    {
+    }
     void write(std::span<const uint8_t> bytes) override
     {
         if (clock_.now() >= pulled_) throw UserError("Le port COM4 a disparu.");
-        port_.write(bytes);
+        port_->write(bytes);
     }
-    std::vector<uint8_t> readAll() override { return port_.readAll(); }
+    std::vector<uint8_t> readAll() override { return port_->readAll(); }
 
 private:
-    StationPort& port_;
+    std::unique_ptr<StationPort> port_;
     Clock& clock_;
     double pulled_;
 };
@@ -88,13 +91,13 @@ TEST(EmergencyStop, DuringARunStopsEveryTrainInSlotOrderAndEndsTheRun)
     // Train 5 last went backward; each gets address, direction, 100 with the
     // 0.5 s gaps, and a gap before each command: 1.5 s a locomotive.
     EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}, {3, 1}}));
-    EXPECT_EQ(f.port.writtenValues().size(),
+    EXPECT_EQ(f.station.writtenValues().size(),
               7u + 7u + 3u + 6u);  // both trains' first step, train 5's second, the stops
     EXPECT_EQ(f.timesFrom(20.0), (std::vector<double>{20.5, 21.0, 21.5, 22.0, 22.5, 23.0}));
     EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 9).empty());
     EXPECT_EQ(f.captionHistory("Label4"), (std::vector<std::string>{"itinéraire N° 1", "Arrêt d'urgence",
                                                                     "Arrêt d'urgence : 2 locomotive(s) arrêtée(s)"}));
-    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_EQ(f.ports.closed, 1);
     EXPECT_FALSE(f.request.pressed());
     EXPECT_FALSE(itineraryRunInProgress());
 }
@@ -107,7 +110,7 @@ TEST(EmergencyStop, AskedDuringACommandWaitsForItsEndAndMovesNoOtherTrain)
     f.pressStopAt(3.25);
     EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
     // Train 5's train pass ends (speed, both groups); train 3 never moved.
-    EXPECT_EQ(f.port.writtenValues(), (std::vector<uint8_t>{5, 1, 108, 5, 150, 5, 190, 5, 1, 100}));
+    EXPECT_EQ(f.station.writtenValues(), (std::vector<uint8_t>{5, 1, 108, 5, 150, 5, 190, 5, 1, 100}));
     EXPECT_EQ(f.timesFrom(5.25), (std::vector<double>{5.5, 6.0, 6.5}));  // 0.5 s after train 5's last byte
     EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
 }
@@ -149,13 +152,13 @@ TEST(EmergencyStop, WithoutRunStopsEachAddressOfTheSelectedRoutesOnce)
     // Selection order, route order, step order; the direction of the first
     // step naming the address; after the 3 s settle.
     EXPECT_EQ(f.stopsFrom(0.0), (std::vector<std::pair<int, int>>{{7, 0}, {3, 1}, {8, 0}, {5, 1}}));
-    EXPECT_EQ(f.port.writtenValues().size(), 12u);
-    EXPECT_DOUBLE_EQ(f.port.written().front().time, 3.5);
-    EXPECT_DOUBLE_EQ(f.port.written().back().time, 3.0 + 4 * 1.5);
+    EXPECT_EQ(f.station.writtenValues().size(), 12u);
+    EXPECT_DOUBLE_EQ(f.station.written().front().time, 3.5);
+    EXPECT_DOUBLE_EQ(f.station.written().back().time, 3.0 + 4 * 1.5);
     EXPECT_EQ(f.captionHistory("Label4"),
               (std::vector<std::string>{"Arrêt d'urgence", "Arrêt d'urgence : 4 locomotive(s) arrêtée(s)"}));
-    EXPECT_EQ(f.portsOpened, 1);
-    EXPECT_EQ(f.portsClosed, 1);
+    EXPECT_EQ(f.ports.opened, std::vector<int>{4});
+    EXPECT_EQ(f.ports.closed, 1);
     EXPECT_FALSE(std::filesystem::exists("portcomarduino.txt"));
 }
 
@@ -186,7 +189,7 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
                       "Arrêt d'urgence impossible : aucune locomotive connue. Le fichier « f1.txt » est "
                       "introuvable.");
         }
-        EXPECT_EQ(f.portsOpened, 0);
+        EXPECT_TRUE(f.ports.opened.empty());
     }
 }
 
@@ -197,7 +200,7 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
         StopFixture f;
         twoTrainsThenAnother(f);
         f.env.openPort = [&f](int) -> std::unique_ptr<StationPort> {
-            return std::make_unique<PortPulledAt>(f.port, f.clock, 21.8);
+            return std::make_unique<PortPulledAt>(f.station.open(), f.clock, 21.8);
         };
         f.pressStopAt(20.0);
         try {
@@ -217,9 +220,7 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
         f.route("z", {{.address = 7, .direction = 0}, {.address = 3, .direction = 1}});
         f.itinerary(1, {"z"});
         f.selection({1});
-        f.env.openPort = [](int n) -> std::unique_ptr<StationPort> {
-            throw UserError("Le port COM" + std::to_string(n) + " est introuvable.");
-        };
+        f.ports.openError = "Le port COM4 est introuvable.";
         try {
             f.stopWithoutRun();
             ADD_FAILURE() << "no error";
