@@ -37,13 +37,21 @@ struct Received {
 class StationHarness {
 public:
     // routeText: the one route of itinerary 1, selected alone.
-    explicit StationHarness(const std::string& routeText)
+    explicit StationHarness(const std::string& routeText) : StationHarness(std::vector<std::string>{routeText}) {}
+
+    // routeTexts: the routes of itinerary 1, one train each, selected alone.
+    explicit StationHarness(const std::vector<std::string>& routeTexts)
     {
         root_ = fs::temp_directory_path() / ("ferovia-bench-" + std::to_string(getpid()));
         fs::path layout = root_ / "layout";
         write(layout / "f1.txt", "1\r\n");
-        write(layout / "trajet01.txt", "\"banc\"\r\n");
-        write(layout / "temp/banc.txt", routeText);
+        std::string names;
+        for (std::size_t i = 0; i < routeTexts.size(); ++i) {
+            std::string name = "banc" + std::to_string(i + 1);
+            names += "\"" + name + "\"\r\n";
+            write(layout / "temp" / (name + ".txt"), routeTexts[i]);
+        }
+        write(layout / "trajet01.txt", names);
 
         terminal_.linkAs(root_ / "config/ferovia/ports/COM7");
 
@@ -109,6 +117,15 @@ public:
     {
         unsigned char esc = 0x1B;
         if (::write(input_, &esc, 1) != 1) std::perror("write ESC");
+        int status = 0;
+        waitpid(child_, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Sends the signal to ferovia and waits for the end; returns the exit status.
+    int signalAndWait(int number)
+    {
+        ::kill(child_, number);
         int status = 0;
         waitpid(child_, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
