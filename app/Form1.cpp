@@ -20,6 +20,8 @@
 #include "app/OutsideWindows.h"
 #include "app/ProgramFolder.h"
 #include "base/AtomicFile.h"
+#include "base/DataFiles.h"
+#include "base/LabelNames.h"
 #include "base/TextRecord.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
@@ -92,12 +94,12 @@ constexpr int kValueHeight = 255;
 
 struct TrainRow {
     int top;
-    const char* values[4];  // trains 1 to 4
+    std::string_view mainLabels::TrainLabels::*value;  // of each of trains 1 to 4
 };
 const TrainRow kTrainRows[] = {
-    {2520, {"Label5", "Label23", "Label28", "Label32"}},  {3000, {"Label22", "Label24", "Label29", "Label33"}},
-    {3360, {"Label10", "Label26", "Label30", "Label34"}}, {3720, {"Label13", "Label27", "Label31", "Label35"}},
-    {4080, {"Label11", "Label14", "Label15", "Label38"}}, {4440, {"Label75", "Label105", "Label106", "Label107"}},
+    {2520, &mainLabels::TrainLabels::stepIndex}, {3000, &mainLabels::TrainLabels::direction},
+    {3360, &mainLabels::TrainLabels::address},   {3720, &mainLabels::TrainLabels::speed},
+    {4080, &mainLabels::TrainLabels::duration},  {4440, &mainLabels::TrainLabels::elapsed},
 };
 const int kTrainColumns[4] = {5160, 6000, 7080, 8040};
 
@@ -106,27 +108,39 @@ const int kTrainColumns[4] = {5160, 6000, 7080, 8040};
 // whose members are named Label61_0 ... Label61_7.
 struct DetectorRow {
     const char* caption;
-    const char* value;
+    std::string_view value;
 };
 const DetectorRow kDetectorRows[16] = {
-    {"Label55", "Label49"},   {"Label56", "Label50"},   {"Label57", "Label51"},   {"Label58", "Label52"},
-    {"Label59", "Label53"},   {"Label60", "Label54"},   {"Label41", "Label18"},   {"Label67", "Label36"},
-    {"Label40", "Label61_0"}, {"Label42", "Label61_1"}, {"Label43", "Label61_2"}, {"Label44", "Label61_3"},
-    {"Label45", "Label61_4"}, {"Label46", "Label61_5"}, {"Label47", "Label61_6"}, {"Label48", "Label61_7"},
+    {"Label55", mainLabels::kDetectors[1]},
+    {"Label56", mainLabels::kDetectors[2]},
+    {"Label57", mainLabels::kDetectors[3]},
+    {"Label58", mainLabels::kDetectors[4]},
+    {"Label59", mainLabels::kDetectors[5]},
+    {"Label60", mainLabels::kDetectors[6]},
+    {"Label41", mainLabels::kDetectors[7]},
+    {"Label67", mainLabels::kDetectors[8]},
+    {"Label40", "Label61_0"},
+    {"Label42", "Label61_1"},
+    {"Label43", "Label61_2"},
+    {"Label44", "Label61_3"},
+    {"Label45", "Label61_4"},
+    {"Label46", "Label61_5"},
+    {"Label47", "Label61_6"},
+    {"Label48", "Label61_7"},
 };
 
 struct ValueLabel {
-    const char* name;
+    std::string_view name;
     int left, top, width;
 };
 const ValueLabel kOtherValues[] = {
-    {"Label17", 8520, 5040, kValueWidth},
-    {"Label21", 4440, 5640, kValueWidth},
-    {"Label64", 5280, 5640, kValueWidth},
+    {mainLabels::kStationCode, 8520, 5040, kValueWidth},
+    {mainLabels::kAccessoryNumber, 4440, 5640, kValueWidth},
+    {mainLabels::kAccessoryPosition, 5280, 5640, kValueWidth},
     // Label4 reaches to Label39, wide enough for "Arrêt d'urgence : N
     // locomotive(s) arrêtée(s)".
-    {"Label66", 5040, 7920, kValueWidth},
-    {"Label4", 7440, 2040, 5280},
+    {mainLabels::kAlarm, 5040, 7920, kValueWidth},
+    {mainLabels::kRunProgress, 7440, 2040, 5280},
     {"Label3", 3360, 1920, kValueWidth},
 };
 
@@ -172,9 +186,9 @@ void Form1::buildControls()
     client->setAutoFillBackground(true);
     setCentralWidget(client);
 
-    auto label = [client](const char* name, const QString& caption, QPoint place) {
+    auto label = [client](std::string_view name, const QString& caption, QPoint place) {
         auto* l = new QLabel(caption, client);
-        l->setObjectName(QString::fromUtf8(name));
+        l->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         l->move(place);
         return l;
     };
@@ -246,7 +260,7 @@ void Form1::buildControls()
 
     for (const TrainRow& row : kTrainRows) {
         for (int train = 0; train < 4; ++train) {
-            label(row.values[train], QString(), twipsPoint(kTrainColumns[train], row.top))
+            label(mainLabels::kTrains[train + 1].*row.value, QString(), twipsPoint(kTrainColumns[train], row.top))
                 ->resize(twipsSize(kValueWidth, kValueHeight));
         }
     }
@@ -505,7 +519,7 @@ void Form1::modeSmartphoneRecording()
     InterfaceSettings settings;
     if (!attempt(this, [&] { settings = ReadInterfaceSettings(); })) return;
     StationKind k = settings.StationKind;
-    if (k != StationKind::LENZ_LI101F && k != StationKind::LENZ_LAN_USB) return;
+    if (!isLenzStation(k)) return;
     hideForMode();
     showWindow(smartphoneRecordingWindow_.get());
     if (form3_) form3_->hide();
@@ -524,7 +538,7 @@ void Form1::modeHandsetRecording()
         }
         hideForMode();
         showWindow(form2);
-    } else if (k == StationKind::LENZ_LI101F || k == StationKind::LENZ_LAN_USB) {
+    } else if (isLenzStation(k)) {
         hideForMode();
         showWindow(handsetRecordingWindow_.get());
     } else {
@@ -561,11 +575,10 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
 
 void Form1::openManual()
 {
-    const std::filesystem::path manual = findProgramFile("aide.html");
+    const std::filesystem::path manual = findProgramFile(kManualPage);
     if (manual.empty()) {
-        message(QStringLiteral("Le manuel « aide.html » est introuvable : il est livré dans le dossier du programme "
-                               "(%1).")
-                    .arg(QString::fromStdString(programFolder().string())));
+        message(QStringLiteral("Le manuel « %1 » est introuvable : il est livré dans le dossier du programme (%2).")
+                    .arg(QString::fromUtf8(kManualPage), QString::fromStdString(programFolder().string())));
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(manual.string()));
@@ -578,11 +591,11 @@ void Form1::openManual()
 
 void WriteTempOne()
 {
-    writeFileAtomically("temp.txt", TextRecordWriter().integer(1).endRecord().text());
+    writeFileAtomically(kRecordingLogFile, TextRecordWriter().integer(1).endRecord().text());
 }
 void WriteTempTwo()
 {
-    writeFileAtomically("temp.txt", TextRecordWriter().integer(2).endRecord().text());
+    writeFileAtomically(kRecordingLogFile, TextRecordWriter().integer(2).endRecord().text());
 }
 
 }  // namespace ferovia

@@ -13,6 +13,7 @@
 #include "app/ManualCommands.h"
 #include "app/Settings.h"
 #include "base/Errors.h"
+#include "base/StationLineGuard.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "base/widgets/ErrorBoundary.h"
@@ -29,16 +30,16 @@ namespace {
 // The captions an operation sets go to the labels of the window it names:
 // Label11 of the main window for the SPROG, Label38 and Label39 of the
 // recording window for the Lenz interface, when that window exists.
-QString captionWindowFor(int stationKind)
+QString captionWindowFor(StationKind stationKind)
 {
-    if (stationKind == kSprogStation) return QStringLiteral("Form1");
+    if (stationKind == StationKind::SPROG) return QStringLiteral("Form1");
     if (isLenzStation(stationKind)) return QStringLiteral("Form2");
     return {};
 }
 
-QString stationName(int stationKind)
+QString stationName(StationKind stationKind)
 {
-    if (stationKind == kSprogStation) return QStringLiteral("la SPROG");
+    if (stationKind == StationKind::SPROG) return QStringLiteral("la SPROG");
     if (isLenzStation(stationKind)) return QStringLiteral("l'interface Lenz");
     return QStringLiteral("la centrale Arduino");
 }
@@ -68,7 +69,7 @@ HandsetCommandsWindow* HandsetCommandsWindow::forThisComputer()
     QtEventPump& pump = programEventPump();
     HandsetCommandsServices services{&pump, &pump,
                                      [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); },
-                                     &boardLibrary(), itineraryRunInProgress};
+                                     &boardLibrary()};
     return new HandsetCommandsWindow(std::move(services));
 }
 
@@ -131,7 +132,7 @@ void HandsetCommandsWindow::sendLoco()
     order.forward = findChild<QRadioButton*>(QStringLiteral("LocoForward"))->isChecked();
     order.speed = findChild<QSpinBox*>(QStringLiteral("LocoSpeed"))->value();
     for (int n = 0; n <= 8; ++n) order.functions[n] = findChild<QCheckBox*>(QStringLiteral("F%1").arg(n))->isChecked();
-    command([order](int stationKind, StationLink& link) {
+    command([order](StationKind stationKind, StationLink& link) {
         sendLocoOrder(stationKind, link, order);
         return QStringLiteral("Locomotive %1 : envoyé à %2.").arg(order.address).arg(stationName(stationKind));
     });
@@ -142,39 +143,25 @@ void HandsetCommandsWindow::sendAccessory()
     int number = findChild<QSpinBox*>(QStringLiteral("AccessoryNumber"))->value();
     int position = findChild<QSpinBox*>(QStringLiteral("AccessoryPosition"))->value();
     k8055d* board = services_.board;
-    command([=](int stationKind, StationLink& link) {
+    command([=](StationKind stationKind, StationLink& link) {
         sendAccessoryOrder(stationKind, link, *board, number, position);
         return QStringLiteral("Accessoire %1 : position %2 envoyée.").arg(number).arg(position);
     });
 }
 
-void HandsetCommandsWindow::command(const std::function<QString(int stationKind, StationLink& link)>& send)
+void HandsetCommandsWindow::command(const std::function<QString(StationKind stationKind, StationLink& link)>& send)
 {
-    if (busy_) {
-        report(QStringLiteral("Une commande manuelle est déjà en cours d'envoi : attendez qu'elle se termine."), true);
-        return;
-    }
-    if (services_.runInProgress && services_.runInProgress()) {
-        report(QStringLiteral("Un itinéraire est en cours d'exécution : il tient le port de la centrale. La "
-                              "commande manuelle n'est pas envoyée ; réessayez à la fin de l'itinéraire."),
-               true);
-        return;
-    }
-    busy_ = true;
-    struct Done {
-        bool& busy;
-        ~Done() { busy = false; }  // the port is closed by then
-    } done{busy_};
     auto sendOnItsPort = [&] {
-        int stationKind = static_cast<int>(ReadInterfaceSettings().StationKind);
+        // Let go after the port below is closed.
+        StationLineGuard guard(LineUse::manualCommand);
+        StationKind stationKind = ReadInterfaceSettings().StationKind;
         StationPortOpener open = services_.openPort;
         PortOpenedOnWrite port(
             [open](int) {
                 std::optional<int16_t> com = readStationPortNumber();
                 if (!com) {
-                    throw UserError(
-                        "Le port de la centrale n'est pas enregistré (portcomarduino.txt) : entrez son "
-                        "numéro dans la fenêtre principale et cliquez « valider ».");
+                    throw UserError(std::string("Le port de la centrale n'est pas enregistré (") + kStationPortFile +
+                                    ") : entrez son numéro dans la fenêtre principale et cliquez « valider ».");
                 }
                 return open(*com);
             },

@@ -6,16 +6,17 @@
 // through the VM110 outputs and the SPROG, or the Lenz accessory pulse).
 // Outside an itinerary run each command opens the station port of
 // portcomarduino.txt at its first byte and closes it at its end; during a run
-// it is refused. The window takes the place of the handset commands window of
-// the "Outils" menu.
+// it is refused (StationLineGuard). The window takes the place of the handset
+// commands window of the "Outils" menu.
 #include <functional>
 #include <memory>
 
 #include "app/OutsideWindows.h"
 #include "base/Clock.h"
+#include "base/StationPort.h"
+#include "link/HardwareKinds.h"
 #include "link/StationLink.h"
 #include "link/board/k8055d.h"
-#include "run/ItineraryRun.h"
 
 class QLabel;
 
@@ -24,9 +25,8 @@ namespace ferovia {
 struct HandsetCommandsServices {
     Clock* clock;
     EventPump* pump;
-    StationPortOpener openPort;           // COM n
-    k8055d* board;                        // the VM110 outputs
-    std::function<bool()> runInProgress;  // an itinerary run holds the station port
+    StationPortOpener openPort;  // COM n
+    k8055d* board;               // the VM110 outputs
 };
 
 class HandsetCommandsWindow : public OutsideWindow {
@@ -44,11 +44,10 @@ private:
     void sendAccessory();  // "Commuter l'accessoire"
     // Runs one command on a station port opened at its first byte; reports
     // the outcome in the status line, and a refusal in a message too.
-    void command(const std::function<QString(int stationKind, StationLink& link)>& send);
+    void command(const std::function<QString(StationKind stationKind, StationLink& link)>& send);
     void report(const QString& text, bool problem);
 
     HandsetCommandsServices services_;
-    bool busy_ = false;
     QLabel* status_ = nullptr;
 };
 

@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace ferovia {
+#include "base/DataFiles.h"
 
-inline constexpr const char* kCatalogFile = "liste.txt";
-inline constexpr const char* kSavedSelectionFile = "iti.txt";
+namespace ferovia {
 
 constexpr int kMaxCatalogEntries = 100;
 constexpr int kMaxSavedEntries = 50;        // copied by a save

@@ -80,7 +80,7 @@ std::vector<uint8_t> PortOpenedOnWrite::readAll()
 AccessoryRouting readAccessoryRouting()
 {
     InterfaceSettings settings = ReadInterfaceSettings();
-    return {static_cast<int>(settings.StationKind), static_cast<int>(settings.FeedbackKind)};
+    return {settings.StationKind, settings.FeedbackKind};
 }
 
 void switchAccessoryFromSettings(StationLink& link, k8055d& board, int accessory, int position)
@@ -93,22 +93,16 @@ void switchAccessoryFromSettings(StationLink& link, k8055d& board, int accessory
         counted, countedBoard, [&] { return routing = readAccessoryRouting(); }, accessory, position);
     if (countedBoard.calls > 0 || countedPort.writes > 0) return;
     throw UserError("Rien n'a été envoyé pour l'accessoire " + std::to_string(accessory) + " (position " +
-                    std::to_string(position) + ") : « config.txt » choisit la centrale " +
-                    std::to_string(routing.stationKind) + " et la rétrosignalisation " +
-                    std::to_string(routing.feedbackKind) +
+                    std::to_string(position) + ") : « " + kConfigFile + " » choisit la centrale " +
+                    std::to_string(static_cast<int>(routing.stationKind)) + " et la rétrosignalisation " +
+                    std::to_string(static_cast<int>(routing.feedbackKind)) +
                     ". Les accessoires passent par la SPROG (centrale 1, accessoires 1 à 16) ou la carte VM110 "
                     "(rétrosignalisation 1, accessoires 1 à 8), en position 0 ou 1.");
 }
 
-bool isLenzStation(int stationKind)
+void sendLocoOrder(StationKind stationKind, StationLink& link, const LocoOrder& order)
 {
-    return stationKind == static_cast<int>(StationKind::LENZ_LI101F) ||
-           stationKind == static_cast<int>(StationKind::LENZ_LAN_USB);
-}
-
-void sendLocoOrder(int stationKind, StationLink& link, const LocoOrder& order)
-{
-    if (stationKind == kSprogStation) {
+    if (stationKind == StationKind::SPROG) {
         SendSprogLoco(link, order.address, order.forward ? 1 : 2, order.speed, order.functions);
     } else if (isLenzStation(stationKind)) {
         SendLocoState(link, order.address, order.forward ? 1 : 0, order.speed, order.functions);
@@ -117,7 +111,7 @@ void sendLocoOrder(int stationKind, StationLink& link, const LocoOrder& order)
     }
 }
 
-void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int accessory, int position)
+void sendAccessoryOrder(StationKind stationKind, StationLink& link, k8055d& board, int accessory, int position)
 {
     if (isLenzStation(stationKind)) {
         SendAccessoryPulse(link, accessory, position);
@@ -125,7 +119,7 @@ void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int a
             throw UserError("L'interface Lenz prend les accessoires 1 à " + std::to_string(kMaxAccessoryNumber) +
                             " : l'accessoire " + std::to_string(accessory) + " n'est pas envoyé.");
         }
-    } else if (stationKind == kSprogStation) {
+    } else if (stationKind == StationKind::SPROG) {
         switchAccessoryFromSettings(link, board, accessory, position);
     } else {
         // The Arduino station: the VM110 serves the accessories that config.txt

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "base/StationPort.h"
 #include "link/HardwareCommands.h"
 #include "link/LocoFunctions.h"
 #include "link/StationLink.h"
 #include "link/board/k8055d.h"
-#include "run/ItineraryRun.h"
 
 namespace ferovia {
 
@@ -43,16 +43,14 @@ struct LocoOrder {
     FunctionStates functions{};
 };
 
-// The station kinds of config.txt that have their own locomotive messages.
-bool isLenzStation(int stationKind);
+// A locomotive's speed, direction and functions: SPROG lines for the SPROG,
+// Lenz messages for the Lenz interfaces, the Arduino station's codes
+// otherwise. Values that the station cannot take are refused before anything
+// is sent.
+void sendLocoOrder(StationKind stationKind, StationLink& link, const LocoOrder& order);
 
-// A locomotive's speed, direction and functions: SPROG lines for station kind
-// 1, Lenz messages for 2 and 3, the Arduino station's codes otherwise. Values
-// that the station cannot take are refused before anything is sent.
-void sendLocoOrder(int stationKind, StationLink& link, const LocoOrder& order);
-
-// An accessory: the Lenz accessory pulse for station kinds 2 and 3, the
+// An accessory: the Lenz accessory pulse for the Lenz interfaces, the
 // accessory switching of config.txt (VM110 outputs, SPROG) otherwise.
-void sendAccessoryOrder(int stationKind, StationLink& link, k8055d& board, int accessory, int position);
+void sendAccessoryOrder(StationKind stationKind, StationLink& link, k8055d& board, int accessory, int position);
 
 }  // namespace ferovia

@@ -9,12 +9,10 @@
 #include <optional>
 #include <string_view>
 
-namespace ferovia {
+#include "base/DataFiles.h"
+#include "link/HardwareKinds.h"
 
-// Any 16-bit value may stand in config.txt; the named ones are those the
-// "Système" menu writes. A value outside them is kept as it is.
-enum class StationKind : int16_t { aucune = 0, SPROG = 1, LENZ_LI101F = 2, LENZ_LAN_USB = 3 };
-enum class FeedbackKind : int16_t { VM110 = 1, USBIO24 = 2, LENZRS = 3, HSI_88 = 4 };
+namespace ferovia {
 
 struct InterfaceSettings {
     ferovia::StationKind StationKind = ferovia::StationKind::aucune;
@@ -22,10 +20,6 @@ struct InterfaceSettings {
 
     bool operator==(const InterfaceSettings&) const = default;
 };
-
-inline constexpr const char* kConfigFile = "config.txt";
-inline constexpr const char* kStationPortFile = "portcomarduino.txt";
-inline constexpr const char* kRecordingPortFile = "portcomb.txt";
 
 // A missing config.txt reads as station 0 and feedback 0 (the first menu
 // choice then creates it). A file that does not hold two integers throws a

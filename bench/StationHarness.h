@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DataFiles.h"
+#include "run/RouteFiles.h"
 #include "tools/PseudoTerminal.h"
 
 namespace bench {
@@ -44,14 +46,14 @@ public:
     {
         root_ = fs::temp_directory_path() / ("ferovia-bench-" + std::to_string(getpid()));
         fs::path layout = root_ / "layout";
-        write(layout / "f1.txt", "1\r\n");
+        write(layout / ferovia::kSelectionListFile, "1\r\n");
         std::string names;
         for (std::size_t i = 0; i < routeTexts.size(); ++i) {
             std::string name = "banc" + std::to_string(i + 1);
             names += "\"" + name + "\"\r\n";
-            write(layout / "temp" / (name + ".txt"), routeTexts[i]);
+            write(layout / ferovia::routeFilePath(name), routeTexts[i]);
         }
-        write(layout / "trajet01.txt", names);
+        write(layout / ferovia::itineraryFileName(1), names);
 
         terminal_.linkAs(root_ / "config/ferovia/ports/COM7");
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/Captions.h"
+#include "base/DataFiles.h"
 #include "base/TextRecord.h"
 #include "base/spreadsheet/OfficeProcess.h"
 #include "base/spreadsheet/Spreadsheet.h"
@@ -46,7 +47,7 @@ void writeDraftRoute(int steps)
         for (int field : fields) w.integer(field);
         w.endRecord();
     }
-    std::ofstream("trajettemp1.txt", std::ios::binary) << w.text();
+    std::ofstream(kDraftRouteFile, std::ios::binary) << w.text();
 }
 
 void measure(const char* what, int rounds, const std::function<void()>& once)
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         for (int steps : {10, 99}) {
             writeDraftRoute(steps);
             measure(steps == 10 ? "export of 10 steps (11 rows)" : "export of 99 steps (100 rows)", rounds, [&] {
-                fs::copy_file("route.xls", "trajet 20.xls", fs::copy_options::overwrite_existing);
+                fs::copy_file("route.xls", routeWorkbookName(20), fs::copy_options::overwrite_existing);
                 exportDraftRoute({20, 1, false, false}, captions, work);
             });
         }

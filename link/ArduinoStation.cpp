@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/LabelNames.h"
 
 namespace ferovia {
 
@@ -158,14 +159,12 @@ DetectorGroup splitDetectorReport(int code)
 
 void DecodeDetectorReport(int code, DetectorTable& table, Captions& captions, EventPump& pump)
 {
-    static constexpr const char* kLabels[8] = {"Label49", "Label50", "Label51", "Label52",
-                                               "Label53", "Label54", "Label18", "Label36"};
     DetectorGroup group = splitDetectorReport(code);
     if (group.firstDetector == 0) return;
     for (int i = 0; i < 4; ++i) {
         int detector = group.firstDetector + i;
         table[detector] = group.states[i];
-        captions.setCaption(kLabels[detector - 1], std::to_string(group.states[i]));
+        captions.setCaption(mainLabels::kDetectors[detector], std::to_string(group.states[i]));
     }
     pump.yield();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/LabelNames.h"
 #include "link/Sprog.h"
 
 namespace ferovia {
@@ -38,8 +39,7 @@ void sendSprogAccessory(StationLink& link, int accessory, int position)
 {
     hold(link, kSprogAccessorySettle);
     std::string line = SprogPacketLine(dccAccessoryPacket(accessory, position));
-    // Label11 is the run's step-duration field of the main window.
-    link.captions.setCaption("Label11", withoutLineEnd(line));
+    link.captions.setCaption(mainLabels::kSprogLine, withoutLineEnd(line));
     link.pump.yield();
     for (int i = 0; i < kSprogAccessoryRepeats; ++i) {
         writeLine(link, line);
@@ -68,14 +68,14 @@ void SwitchAccessory(StationLink& link, k8055d& board, const AccessoryRoutingRea
 {
     AccessoryRouting routing = readRouting();
     std::vector<std::string> errors;
-    if (routing.feedbackKind == kVm110Feedback) {
+    if (routing.feedbackKind == FeedbackKind::VM110) {
         try {
             SetBoardOutput(board, accessory, position);
         } catch (const UserError& e) {
             errors.push_back(e.what());
         }
     }
-    if (routing.stationKind == kSprogStation) {
+    if (routing.stationKind == StationKind::SPROG) {
         try {
             sendSprogAccessory(link, accessory, position);
         } catch (const UserError& e) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "link/HardwareKinds.h"
 #include "link/LocoFunctions.h"
 #include "link/StationLink.h"
 #include "link/board/k8055d.h"
@@ -18,13 +19,11 @@ constexpr int kSprogAccessoryRepeats = 3;
 constexpr int kBoardOutputs = 8;
 
 // What routes an accessory command: the station and feedback kinds of the
-// settings file (StationKind 1: SPROG; FeedbackKind 1: VM110).
+// settings file (the SPROG, the VM110).
 struct AccessoryRouting {
-    int stationKind = 0;
-    int feedbackKind = 0;
+    StationKind stationKind = StationKind::aucune;
+    FeedbackKind feedbackKind{0};
 };
-constexpr int kSprogStation = 1;
-constexpr int kVm110Feedback = 1;
 
 // Reads the settings afresh; throws UserError when they cannot be read.
 using AccessoryRoutingReader = std::function<AccessoryRouting()>;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/LabelNames.h"
 
 namespace ferovia {
 
@@ -80,8 +81,8 @@ std::optional<LenzLocoMessage> lenzLocoMessageOf(const XpressNetMessage& message
 
 void SendAccessoryPulse(StationLink& link, int accessory, int position)
 {
-    link.captions.setCaption("Label38", std::to_string(accessory));
-    link.captions.setCaption("Label39", std::to_string(position));
+    link.captions.setCaption(recordingLabels::kLenzAccessoryNumber, std::to_string(accessory));
+    link.captions.setCaption(recordingLabels::kLenzAccessoryPosition, std::to_string(position));
     link.pump.yield();
     if (accessory <= 0) return;
     // Any other position would land in the pair bits and switch another accessory.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/LabelNames.h"
 
 namespace ferovia {
 
@@ -96,8 +97,8 @@ std::optional<AccessoryRequest> accessoryRequestOf(const XpressNetMessage& messa
 
 void SendAccessoryRequest(StationLink& link, int accessory, int position)
 {
-    link.captions.setCaption("Label21", std::to_string(accessory));
-    link.captions.setCaption("Label64", std::to_string(position));
+    link.captions.setCaption(mainLabels::kAccessoryNumber, std::to_string(accessory));
+    link.captions.setCaption(mainLabels::kAccessoryPosition, std::to_string(position));
     link.pump.yield();
     if (accessory <= 0) return;
     link.port.write(accessoryRequestFrame(accessory, position, true));

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/StationLineGuard.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
 
@@ -23,25 +24,6 @@ constexpr double kSettleSeconds = 2.0;
 // Between passes the recorder sleeps until a byte or a window event comes, at
 // most this long; a pass that took a byte is followed at once.
 constexpr double kPassIdle = 0.02;
-
-class RecordingGuard {
-public:
-    RecordingGuard()
-    {
-        if (handsetRecordingInProgress()) {
-            throw UserError("Un enregistrement de trajet est déjà en cours : arrêtez-le avec ESC.");
-        }
-        if (itineraryRunInProgress()) {
-            throw UserError(
-                "Un itinéraire est en cours d'exécution : arrêtez-le avec ESC avant d'enregistrer un "
-                "trajet.");
-        }
-        setHandsetRecordingInProgress(true);
-    }
-    ~RecordingGuard() { setHandsetRecordingInProgress(false); }
-    RecordingGuard(const RecordingGuard&) = delete;
-    RecordingGuard& operator=(const RecordingGuard&) = delete;
-};
 
 // temp.txt, replaced when it opens; every line appended reaches the disk
 // before append() returns.
@@ -232,7 +214,7 @@ void recordChecks(RecorderState& s, int c, int32_t time, RecordingLogFile& log, 
 
 void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
 {
-    RecordingGuard guard;
+    StationLineGuard guard(LineUse::handsetRecording);
     // A press of ESC made before the recording started stops nothing.
     env.escape.pressedSinceLastQuery();
     env.captions.setCaption("Label28", "ouverture des port com ");

@@ -8,12 +8,11 @@
 
 #include "base/Captions.h"
 #include "base/Clock.h"
+#include "base/DataFiles.h"
 #include "base/EscapeKey.h"
-#include "run/ItineraryRun.h"
+#include "base/StationPort.h"
 
 namespace ferovia {
-
-inline constexpr const char* kRecordingLogFile = "temp.txt";
 
 struct RecordingEnvironment {
     Clock& clock;
@@ -28,9 +27,10 @@ struct RecordingEnvironment {
 // record is on the disk before the next byte is read, so a crash or a pulled
 // cable loses nothing recorded.
 //
-// Throws UserError, with the port closed, when a recording or an itinerary
-// run is already going on, when the port cannot be opened (temp.txt is then
-// left as it was), when temp.txt cannot be written, or when the port goes away.
+// Holds the station line (StationLineGuard) meanwhile. Throws UserError, with
+// the port closed, when a recording or an itinerary run is already going on,
+// when the port cannot be opened (temp.txt is then left as it was), when
+// temp.txt cannot be written, or when the port goes away.
 void HandsetRecord(int16_t portNumber, RecordingEnvironment& env);
 
 }  // namespace ferovia

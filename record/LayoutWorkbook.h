@@ -4,11 +4,10 @@
 // and left open with the application running.
 #include <filesystem>
 
+#include "base/DataFiles.h"
 #include "base/spreadsheet/Spreadsheet.h"
 
 namespace ferovia {
-
-inline const char* const kLayoutWorkbook = "dessin_réseau.xls";
 
 inline OfficeOptions shownOffice()
 {

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "base/Captions.h"
+#include "base/DataFiles.h"
 #include "run/RouteFiles.h"
 
 namespace ferovia {
 
-inline constexpr const char* kDraftRouteFile = "trajettemp1.txt";
 inline constexpr int kMaxLogRecords = 1000;
 
 // The DraftRoute text for a log text (named in messages as temp.txt). Throws

@@ -12,8 +12,6 @@ namespace ferovia {
 
 namespace {
 
-const char* const kDraftRoute = "trajettemp1.txt";
-
 // Worksheet layout: the loop mark, then one step per row from row 6.
 constexpr int kMarkRow = 3;
 constexpr int kMarkColumn = 2;
@@ -33,14 +31,14 @@ std::string inQuotes(std::string_view text)
 // file is read to its end, whole, before the workbook is opened.
 std::vector<RouteStep> readDraftRoute()
 {
-    TextRecordReader in(readDataFile(kDraftRoute), kDraftRoute);
+    TextRecordReader in(readDataFile(kDraftRouteFile), kDraftRouteFile);
     if (in.atEnd()) {
-        throw UserError("Le fichier " + inQuotes(kDraftRoute) + " est vide : créez d'abord le trajet.");
+        throw UserError("Le fichier " + inQuotes(kDraftRouteFile) + " est vide : créez d'abord le trajet.");
     }
     std::vector<RouteStep> steps;
     do {
         if (steps.size() == kMaxSteps - 1) {
-            throw UserError("Le fichier " + inQuotes(kDraftRoute) + " contient plus de " +
+            throw UserError("Le fichier " + inQuotes(kDraftRouteFile) + " contient plus de " +
                             std::to_string(kMaxSteps - 1) +
                             " étapes : un transfert en prend au plus autant (plus l'étape d'arrêt ajoutée). "
                             "Rien n'a été écrit.");
@@ -71,12 +69,6 @@ int countPresentRows(Worksheet& sheet, const WorkbookExportRequest& request, con
 }
 
 }  // namespace
-
-std::string routeWorkbookName(int16_t workbookNumber)
-{
-    // The sign position: a space for 0 and above, the minus sign below.
-    return std::string("trajet") + (workbookNumber >= 0 ? " " : "") + std::to_string(workbookNumber) + ".xls";
-}
 
 int16_t exportNumberFromText(std::string_view text, std::string_view fieldName)
 {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/Captions.h"
+#include "base/DataFiles.h"
 #include "base/spreadsheet/Spreadsheet.h"
 
 namespace ferovia {
@@ -20,9 +21,6 @@ struct WorkbookExportRequest {
     bool loop = false;            // Option22, "trajet en boucle"
     bool append = false;          // Option24, "ajouter au trajet"
 };
-
-// "trajet 20.xls" for 20 (the space stands where a minus sign would), "trajet-3.xls" for -3.
-std::string routeWorkbookName(int16_t workbookNumber);
 
 // The number typed in a field of the recording window (or given on the
 // command line) as a 16-bit integer, rounding halves to even; a UserError

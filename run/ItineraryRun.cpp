@@ -2,6 +2,8 @@
 
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/LabelNames.h"
+#include "base/StationLineGuard.h"
 #include "base/TextRecord.h"
 #include "link/StationLink.h"
 #include "run/RouteFiles.h"
@@ -14,26 +16,6 @@ namespace {
 // Between passes the run sleeps until a byte or a window event comes, at most
 // this long: passes still run 50 times a second with an idle processor.
 constexpr double kPassIdle = 0.02;
-
-bool gRunInProgress = false;
-bool gRecordingInProgress = false;
-
-class RunGuard {
-public:
-    RunGuard()
-    {
-        if (gRunInProgress) {
-            throw UserError("Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
-        }
-        if (gRecordingInProgress) {
-            throw UserError(
-                "Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les "
-                "itinéraires.");
-        }
-        gRunInProgress = true;
-    }
-    ~RunGuard() { gRunInProgress = false; }
-};
 
 bool stopAsked(const RunEnvironment& env)
 {
@@ -53,7 +35,7 @@ bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& en
     link.pump.yield();
     // Only a lone byte is taken: bytes that queued up together are dropped.
     if (bytes.size() == 1) state.LastStationCode = bytes[0];
-    link.captions.setCaption("Label17", std::to_string(state.LastStationCode));
+    link.captions.setCaption(mainLabels::kStationCode, std::to_string(state.LastStationCode));
     DecodeDetectorReport(state.LastStationCode, state.Detectors, link.captions, link.pump);
 
     for (int k = 1; k <= state.RouteCount; ++k) {
@@ -76,20 +58,6 @@ bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& en
 
 }  // namespace
 
-bool itineraryRunInProgress()
-{
-    return gRunInProgress;
-}
-
-void setHandsetRecordingInProgress(bool inProgress)
-{
-    gRecordingInProgress = inProgress;
-}
-bool handsetRecordingInProgress()
-{
-    return gRecordingInProgress;
-}
-
 RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven)
 {
     // Everything is read, and checked, before the first train moves.
@@ -104,7 +72,7 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
         state->Slots[k].Route = readRouteFile(routeFilePath(names[k - 1]));
     }
     for (int k = 1; k <= kTrainSlots; ++k) state->Slots[k].StepStart = env.clock.now();
-    env.captions.setCaption("Label66", "OFF");
+    env.captions.setCaption(mainLabels::kAlarm, "OFF");
 
     StationLink link{port, env.clock, env.pump, env.captions};
     TrainContext context{link, env.sound, &driven};
@@ -118,13 +86,13 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
         if (allFinished || escape) break;
         if (!busy) env.pump.idle(kPassIdle);
     }
-    env.captions.setCaption("Label4", "Fin du trajet");
+    env.captions.setCaption(mainLabels::kRunProgress, "Fin du trajet");
     return RunEnd::Completed;
 }
 
 RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
 {
-    RunGuard guard;
+    StationLineGuard guard(LineUse::itineraryRun);
     // Presses made before the run began count; one made during the stop adds
     // nothing to it, and none outlives the run.
     struct ClearOnEnd {
@@ -136,7 +104,7 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
     } clearStopRequest{env.emergencyStop};
     // A press of ESC made before the run started stops nothing.
     env.escape.pressedSinceLastQuery();
-    writeFileAtomically("portcomarduino.txt", TextRecordWriter().integer(portNumber).endRecord().text());
+    writeFileAtomically(kStationPortFile, TextRecordWriter().integer(portNumber).endRecord().text());
 
     std::unique_ptr<StationPort> port = env.openPort(portNumber);
     env.pump.yield();
@@ -148,20 +116,20 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
     for (int16_t number : selection) {
         if (stopAsked(env)) break;
         if (number < 1 || number > 10) continue;
-        env.captions.setCaption("Label4", "itinéraire N° " + std::to_string(number));
+        env.captions.setCaption(mainLabels::kRunProgress, "itinéraire N° " + std::to_string(number));
         env.pump.yield();
         if (stopAsked(env)) break;
         if (RunItinerary(itineraryFileName(number), env, *port, driven) == RunEnd::EmergencyStop) break;
     }
     // Asked for at any point of the run, even while its last pass ended.
     if (stopAsked(env)) {
-        env.captions.setCaption("Label4", kEmergencyStopCaption);
+        env.captions.setCaption(mainLabels::kRunProgress, kEmergencyStopCaption);
         StationLink link{*port, env.clock, env.pump, env.captions};
         sendEmergencyStop(link, driven.toStop());
         port.reset();
         return RunEnd::EmergencyStop;
     }
-    env.captions.setCaption("Label4", "fin de l'itinéraire");
+    env.captions.setCaption(mainLabels::kRunProgress, "fin de l'itinéraire");
     port.reset();
     return RunEnd::Completed;
 }

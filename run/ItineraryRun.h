@@ -16,10 +16,6 @@
 
 namespace ferovia {
 
-// Opens COM n as the station port, 9600 baud 8N1; throws UserError naming the
-// port when it cannot be opened. The port closes when the object is destroyed.
-using StationPortOpener = std::function<std::unique_ptr<StationPort>(int comNumber)>;
-
 // The station settles this long after its port opens, before the first byte.
 constexpr double kStationSettleSeconds = 3.0;
 
@@ -36,9 +32,10 @@ struct RunEnvironment {
 
 enum class RunEnd { Completed, EmergencyStop };
 
-// The whole run. Throws UserError (the port closed, nothing more sent) when
-// the port cannot be opened, a file is missing or faulty, the station port
-// disappears, or a run is already going on.
+// The whole run, holding the station line (StationLineGuard) meanwhile.
+// Throws UserError (the port closed, nothing more sent) when the port cannot
+// be opened, a file is missing or faulty, the station port disappears, or a
+// run or a recording is already going on.
 //
 // A press of env.emergencyStop is taken after the station command and the
 // train pass under way: the run then stops every locomotive it sent a speed
@@ -52,14 +49,5 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env);
 // (answered EmergencyStop; nothing is sent for it here). Speed commands are
 // noted in driven.
 RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven);
-
-// True while a run is going on (a second one is refused).
-bool itineraryRunInProgress();
-
-// The handset recording (record/) holds the window thread and a serial line
-// as a run does: it says here when it starts and ends, and a run refuses to
-// start meanwhile (the recorder refuses to start during a run).
-void setHandsetRecordingInProgress(bool inProgress);
-bool handsetRecordingInProgress();
 
 }  // namespace ferovia

@@ -1,7 +1,5 @@
 #include "run/RouteFiles.h"
 
-#include <cstdio>
-
 #include "base/Errors.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
@@ -67,27 +65,15 @@ void checkStep(const std::string& fileName, int stepNumber, const RouteStep& s)
 
 }  // namespace
 
-std::string itineraryFileName(int number)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "trajet%02d.txt", number);
-    return name;
-}
-
 std::filesystem::path routeFilePath(const std::string& routeName)
 {
     bool leaves = routeName.empty() || routeName == "." || routeName == ".." ||
                   routeName.find_first_of(std::string("/\\:\0", 4)) != std::string::npos;
     if (leaves) {
-        throw UserError("Le nom de trajet « " + routeName +
-                        " » est refusé : il doit désigner un fichier du dossier temp, sans chemin.");
+        throw UserError("Le nom de trajet « " + routeName + " » est refusé : il doit désigner un fichier du dossier " +
+                        kRouteFolder + ", sans chemin.");
     }
-    return std::filesystem::path("temp") / (routeName + ".txt");
-}
-
-std::filesystem::path soundFilePath(int soundNumber)
-{
-    return std::filesystem::path("sound") / (std::to_string(soundNumber) + ".wav");
+    return std::filesystem::path(kRouteFolder) / (routeName + kRouteFileExtension);
 }
 
 std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/DataFiles.h"
+
 namespace ferovia {
 
 class TextRecordReader;
@@ -53,15 +55,8 @@ struct RouteFile {
     int16_t StepCount = 0;
 };
 
-inline const char* const kSelectionListFile = "f1.txt";
-
-// "trajet01.txt" ... "trajet10.txt" for 1 to 10.
-std::string itineraryFileName(int number);
-
 // "temp/<name>.txt"; refuses a name that would leave the folder temp.
 std::filesystem::path routeFilePath(const std::string& routeName);
-// "sound/<n>.wav".
-std::filesystem::path soundFilePath(int soundNumber);
 
 std::vector<int16_t> readSelectionList(const std::filesystem::path& path);
 std::vector<std::string> readItineraryFile(const std::filesystem::path& path);

@@ -63,14 +63,7 @@ void clearOnTimeStep(int slot, ItineraryState& state)
 
 const SlotLabels& slotLabels(int slot)
 {
-    static const SlotLabels labels[kTrainSlots + 1] = {
-        {},
-        {"Label5", "Label22", "Label10", "Label13", "Label11", "Label75"},
-        {"Label23", "Label24", "Label26", "Label27", "Label14", "Label105"},
-        {"Label28", "Label29", "Label30", "Label31", "Label15", "Label106"},
-        {"Label32", "Label33", "Label34", "Label35", "Label38", "Label107"},
-    };
-    return labels[slot];
+    return mainLabels::kTrains[slot];
 }
 
 void TrainPass(int k, ItineraryState& state, TrainContext& context)
@@ -90,7 +83,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     captions.setCaption(labels.address, std::to_string(step().Address));
     captions.setCaption(labels.speed, std::to_string(step().Speed));
     captions.setCaption(labels.duration, std::to_string(step().DurationCode));
-    if (k == 2) captions.setCaption("Label66", std::to_string(state.AlarmRaised));
+    if (k == 2) captions.setCaption(mainLabels::kAlarm, std::to_string(state.AlarmRaised));
     link.pump.yield();
     if (k != 1) finishCheck(slot, state);
 

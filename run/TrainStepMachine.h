@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "base/LabelNames.h"
 #include "base/Sound.h"
 #include "link/ArduinoStation.h"
 #include "link/StationLink.h"
@@ -15,7 +16,6 @@ namespace ferovia {
 constexpr int kTrainSlots = 4;
 constexpr double kSpeedKeepAlive = 30.0;
 constexpr int kAlarmSeconds = 100;
-inline const char* const kAlarmSound = "alarm.wav";
 
 struct TrainSlot {
     RouteFile Route;  // Steps and StepCount
@@ -52,16 +52,8 @@ struct TrainContext {
 // One train pass of slot 1 to 4.
 void TrainPass(int slot, ItineraryState& state, TrainContext& context);
 
-// The labels of a slot's column: step index, direction, address, speed,
-// duration code, elapsed time.
-struct SlotLabels {
-    const char* stepIndex;
-    const char* direction;
-    const char* address;
-    const char* speed;
-    const char* duration;
-    const char* elapsed;
-};
+// The labels of a slot's column of the main window's train panel.
+using SlotLabels = mainLabels::TrainLabels;
 const SlotLabels& slotLabels(int slot);
 
 }  // namespace ferovia

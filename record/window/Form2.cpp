@@ -13,6 +13,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/DataFiles.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
@@ -297,7 +298,7 @@ void Form2::validate()
 
 void Form2::testSound()
 {
-    services_.sound.play(std::filesystem::path("sound") / "1.wav");
+    services_.sound.play(soundFilePath(1));
 }
 
 void Form2::record()

@@ -11,11 +11,12 @@
 #include <functional>
 #include <optional>
 
+#include "base/Captions.h"
 #include "base/Clock.h"
 #include "base/EscapeKey.h"
 #include "base/Sound.h"
+#include "base/StationPort.h"
 #include "link/board/k8055d.h"
-#include "run/ItineraryRun.h"
 
 namespace ferovia {
 

@@ -13,6 +13,7 @@
 #include "Timeline.h"
 #include "WindowTestSupport.h"
 #include "app/HandsetCommandsWindow.h"
+#include "base/StationLineGuard.h"
 #include "link/ArduinoStation.h"
 #include "link/Lenz.h"
 #include "link/XpressNet.h"
@@ -39,7 +40,7 @@ public:
             return lend(n);
         };
         window = std::make_unique<HandsetCommandsWindow>(
-            HandsetCommandsServices{&clock, &clock, opener, &board, [this] { return runGoingOn; }});
+            HandsetCommandsServices{&clock, &clock, opener, &board});
     }
 
     template <typename T>
@@ -78,7 +79,6 @@ public:
     FakeBoard board{timeline};
     // Each opening lends the one timeline port.
     PortLender ports{clock, timelinePort};
-    bool runGoingOn = false;
     std::function<void()> failOnOpening;  // throws what opening the port throws
     std::unique_ptr<HandsetCommandsWindow> window;
 };
@@ -210,7 +210,8 @@ TEST_F(Panel, RefusalsSendNothingAndSayWhy)
         dir.write("config.txt", c.config);
         std::filesystem::remove("portcomarduino.txt");
         if (c.portFile) dir.write("portcomarduino.txt", c.portFile);
-        runGoingOn = c.run;
+        std::optional<StationLineGuard> run;
+        if (c.run) run.emplace(LineUse::itineraryRun);
         c.act(*this);
         EXPECT_NE(status().find(c.message), std::string::npos) << c.config << ": " << status();
     }

@@ -55,7 +55,7 @@ protected:
 
 TEST_F(SwitchAccessoryTest, BoardFirstThenTheHeldWaitThenTheLineThreeTimes)
 {
-    routing = {kSprogStation, kVm110Feedback};
+    routing = {StationKind::SPROG, FeedbackKind::VM110};
     switchAccessory(3, 0);
     EXPECT_EQ(timeline.entries, (std::vector<std::string>{
                                     "10.000 board clear 3",
@@ -70,7 +70,7 @@ TEST_F(SwitchAccessoryTest, BoardFirstThenTheHeldWaitThenTheLineThreeTimes)
 
 TEST_F(SwitchAccessoryTest, SprogOnlyWritesTheSameLineThreeTimesAndNothingElse)
 {
-    routing = {kSprogStation, 2};
+    routing = {StationKind::SPROG, FeedbackKind::USBIO24};
     switchAccessory(16, 1);
     std::vector<uint8_t> line{'O', ' ', '8', '4', ' ', 'F', 'F', ' ', '7', 'B', '\r', '\n'};
     EXPECT_EQ(port.writes, (std::vector<std::vector<uint8_t>>(3, line)));
@@ -79,7 +79,7 @@ TEST_F(SwitchAccessoryTest, SprogOnlyWritesTheSameLineThreeTimesAndNothingElse)
 
 TEST_F(SwitchAccessoryTest, SprogAccessoryOutsideOneToSixteenWaitsThenSendsNothingAndSaysWhy)
 {
-    routing = {kSprogStation, kVm110Feedback};
+    routing = {StationKind::SPROG, FeedbackKind::VM110};
     for (int accessory : {17, 0}) {
         double start = clock.now();
         try {
@@ -96,12 +96,13 @@ TEST_F(SwitchAccessoryTest, SprogAccessoryOutsideOneToSixteenWaitsThenSendsNothi
 
 TEST_F(SwitchAccessoryTest, BoardOnlyNeitherWaitsNorWrites)
 {
-    routing = {0, kVm110Feedback};
+    routing = {StationKind::aucune, FeedbackKind::VM110};
     switchAccessory(7, 1);
     EXPECT_EQ(timeline.entries, std::vector<std::string>{"10.000 board set 7"});
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
 
-    routing = {2, 3};  // a Lenz station, Lenz RS feedback: not this command's hardware
+    routing = {StationKind::LENZ_LI101F,
+               FeedbackKind::LENZRS};  // a Lenz station, Lenz RS feedback: not this command's hardware
     switchAccessory(7, 0);
     EXPECT_EQ(timeline.entries.size(), 1u);
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
@@ -109,9 +110,9 @@ TEST_F(SwitchAccessoryTest, BoardOnlyNeitherWaitsNorWrites)
 
 TEST_F(SwitchAccessoryTest, SettingsAreReadAfreshOnEveryCall)
 {
-    routing = {0, kVm110Feedback};
+    routing = {StationKind::aucune, FeedbackKind::VM110};
     switchAccessory(2, 1);
-    routing = {0, 0};
+    routing = {};
     switchAccessory(2, 0);
     EXPECT_EQ(settingsReads, 2);
     EXPECT_EQ(timeline.entries, std::vector<std::string>{"10.000 board set 2"});
@@ -119,7 +120,7 @@ TEST_F(SwitchAccessoryTest, SettingsAreReadAfreshOnEveryCall)
 
 TEST_F(SwitchAccessoryTest, AMissingBoardDoesNotStopTheSprogLineAndIsReportedAfter)
 {
-    routing = {kSprogStation, kVm110Feedback};
+    routing = {StationKind::SPROG, FeedbackKind::VM110};
     board.missing = true;
     try {
         switchAccessory(1, 1);

@@ -12,6 +12,7 @@
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
+#include "run/ItineraryRun.h"
 #include "tools/SimScript.h"
 
 namespace ferovia::test {

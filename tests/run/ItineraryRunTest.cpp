@@ -3,6 +3,7 @@
 
 #include "RunFixture.h"
 #include "base/Errors.h"
+#include "base/StationLineGuard.h"
 #include "link/XpressNet.h"
 
 using namespace ferovia;
@@ -170,7 +171,7 @@ TEST(ItineraryRun, FaultyItineraryStopsTheRunBeforeSendingAnythingOfIt)
     EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 7).size(), 1u);  // itinerary 1 ran, then nothing more
     EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 8).empty());
     EXPECT_EQ(f.ports.closed, 1);
-    EXPECT_FALSE(itineraryRunInProgress());
+    EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
 }
 
 TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
@@ -217,5 +218,5 @@ TEST(ItineraryRun, PortThatCannotBeOpenedStopsBeforeAnything)
         throw UserError("Le port COM" + std::to_string(n) + " est introuvable.");
     };
     EXPECT_EQ(f.run(), "Le port COM4 est introuvable.");
-    EXPECT_FALSE(itineraryRunInProgress());
+    EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
 }

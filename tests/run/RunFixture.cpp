@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "link/ArduinoStation.h"
 #include "link/XpressNet.h"
@@ -93,7 +94,7 @@ void RunFixture::route(const std::string& name, const std::vector<Step>& steps) 
 {
     std::string text;
     for (const Step& s : steps) text += s.line();
-    dir.write("temp/" + name + ".txt", text);
+    dir.write(routeFilePath(name), text);
 }
 
 void RunFixture::itinerary(int number, const std::vector<std::string>& routes) const
@@ -107,7 +108,7 @@ void RunFixture::selection(const std::vector<int>& numbers) const
 {
     std::string text;
     for (int n : numbers) text += std::to_string(n) + "\r\n";
-    dir.write("f1.txt", text);
+    dir.write(kSelectionListFile, text);
 }
 
 std::string RunFixture::run()
