@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/ProgramFolder.h"
 #include "base/PrintedCaptions.h"
+#include "base/WholeNumber.h"
 #include "record/WorkbookExport.h"
 
 namespace ferovia {
@@ -38,8 +39,8 @@ int exportCommand(const Arguments& args)
 
     return runReportingErrors(WithQt::no, [&] {
         PrintedCaptions captions(std::cout);
-        request.workbookNumber = exportNumberFromText(*workbook, "Option --workbook");
-        request.sheetIndex = exportNumberFromText(*sheet, "Option --sheet");
+        request.workbookNumber = int16FromText(*workbook, "Option --workbook");
+        request.sheetIndex = int16FromText(*sheet, "Option --sheet");
         exportDraftRoute(request, captions, programFolder());
     });
 }

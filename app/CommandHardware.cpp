@@ -5,7 +5,6 @@
 //   ferovia [-C DIR] lenz-accessory --port N ACCESSORY POSITION
 //   ferovia [-C DIR] board-output ACCESSORY POSITION
 // The station port is opened at the first byte sent and closed at the end.
-#include <charconv>
 #include <iostream>
 #include <optional>
 
@@ -13,6 +12,7 @@
 #include "app/ManualCommands.h"
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
+#include "base/WholeNumber.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "link/HardwareCommands.h"
@@ -25,28 +25,33 @@ namespace {
 struct Usage {
     const char* command;
     const char* operands;
-    bool port;      // takes --port N
-    int values;     // operands always given
-    int functions;  // optional trailing F0 … F8
+    bool port;                    // takes --port N
+    int values;                   // operands always given
+    int functions;                // optional trailing F0 … F8
+    const char* valueNames[3]{};  // of the operands always given, for messages
 };
 
-const Usage kSprogLoco{"sprog-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9};
-const Usage kSprogAccessory{"sprog-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0};
-const Usage kLenzLoco{"lenz-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9};
-const Usage kLenzAccessory{"lenz-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0};
-const Usage kBoardOutput{"board-output", "ACCESSOIRE POSITION", false, 2, 0};
+const Usage kSprogLoco{
+    "sprog-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9, {"ADRESSE", "SENS", "VITESSE"}};
+const Usage kSprogAccessory{"sprog-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0, {"ACCESSOIRE", "POSITION"}};
+const Usage kLenzLoco{
+    "lenz-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9, {"ADRESSE", "SENS", "VITESSE"}};
+const Usage kLenzAccessory{"lenz-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0, {"ACCESSOIRE", "POSITION"}};
+const Usage kBoardOutput{"board-output", "ACCESSOIRE POSITION", false, 2, 0, {"ACCESSOIRE", "POSITION"}};
 
 class UsageError : public UserError {
 public:
     using UserError::UserError;
 };
 
-std::optional<int> integer(const std::string& text, int low, int high)
+// A number of the command line; a refusal is a usage error.
+int integer(const std::string& text, const std::string& what, int low, int high)
 {
-    int value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return std::nullopt;
-    return value;
+    try {
+        return wholeNumberFromText(text, what, low, high);
+    } catch (const UserError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 struct Parsed {
@@ -63,8 +68,7 @@ Parsed parse(const Usage& usage, const Arguments& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (usage.port && args[i] == "--port") {
             if (i + 1 == args.size()) throw UsageError("l'option --port attend un numéro de port COM.");
-            port = integer(args[++i], 1, 32767);
-            if (!port) throw UsageError("« " + args[i] + " » n'est pas un numéro de port COM (1 à 32767).");
+            port = integer(args[++i], "Option --port", 1, 32767);
         } else if (args[i].starts_with("--")) {
             throw UsageError("option inconnue « " + args[i] + " ».");
         } else {
@@ -79,17 +83,10 @@ Parsed parse(const Usage& usage, const Arguments& args)
     parsed.port = port.value_or(0);
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (i < static_cast<std::size_t>(usage.values)) {
-            std::optional<int> value = integer(operands[i], -32768, 32767);
-            if (!value) throw UsageError("« " + operands[i] + " » n'est pas un nombre entier.");
-            parsed.values.push_back(*value);
+            parsed.values.push_back(integer(operands[i], usage.valueNames[i], -32768, 32767));
         } else {
             int function = static_cast<int>(i) - usage.values;
-            std::optional<int> state = integer(operands[i], 0, 1);
-            if (!state) {
-                throw UsageError("F" + std::to_string(function) + " vaut 0 (éteinte) ou 1 (allumée), pas « " +
-                                 operands[i] + " ».");
-            }
-            parsed.functions[function] = *state;
+            parsed.functions[function] = integer(operands[i], "F" + std::to_string(function), 0, 1);
         }
     }
     return parsed;

@@ -6,6 +6,7 @@
 #include "app/Settings.h"
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
+#include "base/WholeNumber.h"
 #include "base/qt/ConsoleEscape.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
@@ -30,7 +31,7 @@ int recordRouteCommand(const Arguments& args)
         int16_t port = 0;
         if (portText) {
             // Kept as "Valider" of the recording window keeps it.
-            port = portNumberFromText(*portText);
+            port = int16FromText(*portText, "Option --port");
             writeRecordingPortNumber(port);
         } else if (std::optional<int16_t> saved = readRecordingPortNumber()) {
             port = *saved;

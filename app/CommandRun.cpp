@@ -9,6 +9,7 @@
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
 #include "base/TracingStationPort.h"
+#include "base/WholeNumber.h"
 #include "base/qt/ConsoleEscape.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
@@ -54,7 +55,7 @@ int runItineraryCommand(const Arguments& args)
 
     RunEnd end = RunEnd::Completed;
     int status = runReportingErrors(WithQt::yes, [&] {
-        std::optional<int16_t> port = portText ? portNumberFromText(*portText) : readStationPortNumber();
+        std::optional<int16_t> port = portText ? int16FromText(*portText, "Option --port") : readStationPortNumber();
         if (!port) {
             throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
                             " » : indiquez-le avec --port N.");

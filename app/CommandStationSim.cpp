@@ -9,6 +9,7 @@
 #include "app/CommandLine.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/WholeNumber.h"
 #include "tools/SimScript.h"
 #include "tools/StationSimulator.h"
 
@@ -57,17 +58,6 @@ void setSignals(void (*handler)(int))
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-std::optional<int> comNumberOf(const std::string& text)
-{
-    try {
-        size_t used = 0;
-        int n = std::stoi(text, &used);
-        if (used == text.size() && n >= 1) return n;
-    } catch (const std::exception&) {
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int stationSimCommand(const Arguments& args)
@@ -84,9 +74,13 @@ int stationSimCommand(const Arguments& args)
             const std::string& value = args[++i];
             if (arg == "--script") {
                 scriptFile = value;
-            } else if (!(com = comNumberOf(value))) {
-                std::cerr << "station-sim : numéro de port COM invalide « " << value << " » (entier à partir de 1).\n";
-                return 2;
+            } else {
+                try {
+                    com = wholeNumberFromText(value, "Option --com", 1, 32767);
+                } catch (const UserError& e) {
+                    std::cerr << "station-sim : " << e.what() << "\n";
+                    return 2;
+                }
             }
             continue;
         }

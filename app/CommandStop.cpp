@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
+#include "base/WholeNumber.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "run/EmergencyStop.h"
@@ -27,7 +28,7 @@ int emergencyStopCommand(const Arguments& args)
     }
 
     return runReportingErrors(WithQt::yes, [&] {
-        std::optional<int16_t> port = portText ? portNumberFromText(*portText) : readStationPortNumber();
+        std::optional<int16_t> port = portText ? int16FromText(*portText, "Option --port") : readStationPortNumber();
         if (!port) {
             throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
                             " » : indiquez-le avec --port N.");

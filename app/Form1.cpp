@@ -23,6 +23,7 @@
 #include "base/DataFiles.h"
 #include "base/LabelNames.h"
 #include "base/TextRecord.h"
+#include "base/WholeNumber.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
@@ -389,7 +390,8 @@ void Form1::closeEvent(QCloseEvent* event)
 
 int16_t Form1::stationPortNumber() const
 {
-    return portNumberFromText(text1_->text().toStdString());
+    // The field is named as its caption shows it.
+    return int16FromText(text1_->text().toStdString(), label19_->text().toStdString());
 }
 
 void Form1::setRecordingWindowOpener(std::function<QWidget*()> opener)
@@ -410,7 +412,7 @@ void Form1::message(const QString& text)
 
 void Form1::validateStationPort()
 {
-    attempt(this, [&] { writeStationPortNumber(portNumberFromText(text1_->text().toStdString())); });
+    attempt(this, [&] { writeStationPortNumber(stationPortNumber()); });
 }
 
 void Form1::chooseStation(StationKind kind)
@@ -483,7 +485,7 @@ void Form1::showSavedItineraries()
 void Form1::runItineraries()
 {
     int16_t port = 0;
-    if (!attempt(this, [&] { port = portNumberFromText(text1_->text().toStdString()); })) return;
+    if (!attempt(this, [&] { port = stationPortNumber(); })) return;
     if (!runHandler_) {
         message(QStringLiteral("L'exécution des itinéraires n'est pas disponible dans ce programme."));
         return;

@@ -91,20 +91,4 @@ void writeRecordingPortNumber(int16_t comNumber)
     writePortFile(kRecordingPortFile, comNumber);
 }
 
-int16_t portNumberFromText(std::string_view text)
-{
-    // An empty field is 0 in a data file, but an empty port field is a
-    // forgotten number, not COM0.
-    std::optional<double> value;
-    if (text.find_first_not_of(" \t") != std::string_view::npos) value = parseDecimal(text);
-    if (!value) {
-        throw UserError("Le numéro de port " + quoted(text) +
-                        " n'est pas un nombre entier : entrez le numéro du port COM, par exemple 4.");
-    }
-    if (*value < -32768 || *value > 32767) {
-        throw UserError("Le numéro de port " + quoted(text) + " sort des limites (-32768 à 32767).");
-    }
-    return static_cast<int16_t>(*value);
-}
-
 }  // namespace ferovia

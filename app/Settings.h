@@ -40,9 +40,4 @@ void writeStationPortNumber(int16_t comNumber);
 std::optional<int16_t> readRecordingPortNumber();
 void writeRecordingPortNumber(int16_t comNumber);
 
-// The number typed into a port field, converted as a data-file field is
-// ("05" is 5, "4.5" rounds to 4); an empty text, a text that is not a number
-// or a number outside -32768 to 32767 throws a UserError that quotes it.
-int16_t portNumberFromText(std::string_view text);
-
 }  // namespace ferovia

@@ -70,18 +70,6 @@ int countPresentRows(Worksheet& sheet, const WorkbookExportRequest& request, con
 
 }  // namespace
 
-int16_t exportNumberFromText(std::string_view text, std::string_view fieldName)
-{
-    std::optional<double> value = parseDecimal(text);
-    if (!value || text.find_first_not_of(" \t") == std::string_view::npos) {
-        throw UserError(std::string(fieldName) + " : " + inQuotes(text) + " n'est pas un nombre.");
-    }
-    if (*value < -32768 || *value > 32767) {
-        throw UserError(std::string(fieldName) + " : " + std::string(text) + " sort des limites (-32768 à 32767).");
-    }
-    return static_cast<int16_t>(*value);
-}
-
 void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
                       const std::filesystem::path& programFolder, const OfficeOptions& office)
 {

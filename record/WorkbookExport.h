@@ -22,11 +22,6 @@ struct WorkbookExportRequest {
     bool append = false;          // Option24, "ajouter au trajet"
 };
 
-// The number typed in a field of the recording window (or given on the
-// command line) as a 16-bit integer, rounding halves to even; a UserError
-// naming the field when it is not a number or does not fit.
-int16_t exportNumberFromText(std::string_view text, std::string_view fieldName);
-
 // Sets Label28, Label4 and Label11 as it goes. Everything that can be checked
 // before the workbook is touched is checked first; a failure afterwards closes
 // the workbook without saving it. The application it starts is always quit.

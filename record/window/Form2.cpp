@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/DataFiles.h"
+#include "base/WholeNumber.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
@@ -292,7 +293,7 @@ void Form2::load()
 
 void Form2::validate()
 {
-    const int16_t port = exportNumberFromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
+    const int16_t port = int16FromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
     if (services_.writePortNumber) services_.writePortNumber(port);
 }
 
@@ -304,7 +305,7 @@ void Form2::testSound()
 void Form2::record()
 {
     // The typed number, saved or not.
-    const int16_t port = exportNumberFromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
+    const int16_t port = int16FromText(textOf(*this, "Text1").toStdString(), "port COM ARDUINO");
     RecordingEnvironment env{services_.clock, services_.pump, *captions_, *stopKey_, services_.openPort};
     HandsetRecord(port, env);
 }
@@ -317,8 +318,8 @@ void Form2::buildRoute()
 void Form2::transfer()
 {
     WorkbookExportRequest request;
-    request.workbookNumber = exportNumberFromText(textOf(*this, "Text7").toStdString(), "numéro de l'itinéraire");
-    request.sheetIndex = exportNumberFromText(textOf(*this, "Text8").toStdString(), "numéro du trajet");
+    request.workbookNumber = int16FromText(textOf(*this, "Text7").toStdString(), "numéro de l'itinéraire");
+    request.sheetIndex = int16FromText(textOf(*this, "Text8").toStdString(), "numéro du trajet");
     request.loop = isChecked(*this, "Option22");
     request.append = isChecked(*this, "Option24");
     exportDraftRoute(request, *captions_, services_.programFolder);

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Form1.h"
 #include "app/Settings.h"
 #include "base/Errors.h"
@@ -173,7 +173,7 @@ TEST(Settings, ValiderWritesTheStationPortNumber)
         const char* written;  // nullptr: refused with a message, file unchanged
     };
     const Case cases[] = {
-        {"05", "5\r\n"},  {" 7 ", "7\r\n"}, {"4.5", "4\r\n"},   {"12", "12\r\n"}, {"-3", "-3\r\n"},
+        {"05", "5\r\n"},  {" 7 ", "7\r\n"}, {"4.5", nullptr},   {"12", "12\r\n"}, {"-3", "-3\r\n"},
         {"abc", nullptr}, {"", nullptr},    {"70000", nullptr}, {"3,5", nullptr}, {"COM4", nullptr},
     };
     for (const Case& c : cases) {
@@ -190,7 +190,11 @@ TEST(Settings, ValiderWritesTheStationPortNumber)
         } else {
             EXPECT_EQ(dir.read("portcomarduino.txt"), "9\r\n");
             ASSERT_EQ(messages.size(), 1);
-            EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.typed))) << messages[0].toStdString();
+            // The one message of a refused number, naming the field as its caption shows it.
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Port COM ARDUINO : ")) &&
+                        messages[0].contains(QString::fromUtf8(c.typed)) &&
+                        messages[0].endsWith(QStringLiteral("(-32768 à 32767).")))
+                << messages[0].toStdString();
         }
     }
 }
@@ -244,8 +248,6 @@ TEST(Settings, PortFilesForTheRecordingWindow)
     EXPECT_EQ(readRecordingPortNumber(), 12);
     dir.write("portcomb.txt", "x\r\n");
     EXPECT_THROW(readRecordingPortNumber(), UserError);
-    EXPECT_EQ(portNumberFromText("09"), 9);
-    EXPECT_THROW(portNumberFromText("  "), UserError);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(RunButton, HandsTheStationPortNumberToTheRun)
         const char* typed;
         int port;  // -1: refused before the run starts
     };
-    const Case cases[] = {{"05", 5}, {"4", 4}, {"12.5", 12}, {"abc", -1}, {"", -1}, {"99999", -1}};
+    const Case cases[] = {{"05", 5}, {"4", 4}, {"12.5", -1}, {"abc", -1}, {"", -1}, {"99999", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         TempWorkingDir dir;

@@ -91,19 +91,6 @@ TEST(WorkbookExport, NamesTheWorkbookWithTheSignPosition)
     for (auto [number, name] : cases) EXPECT_EQ(routeWorkbookName(number), name);
 }
 
-TEST(WorkbookExport, TakesTheFieldNumbersAsSixteenBitIntegers)
-{
-    EXPECT_EQ(exportNumberFromText("20", "Classeur"), 20);
-    EXPECT_EQ(exportNumberFromText(" 7 ", "Classeur"), 7);
-    EXPECT_EQ(exportNumberFromText("-3", "Classeur"), -3);
-    EXPECT_EQ(exportNumberFromText("2.5", "Classeur"), 2);
-    EXPECT_EQ(exportNumberFromText("3.5", "Classeur"), 4);
-    for (const char* bad : {"abc", "", " ", "1,5", "40000"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(exportNumberFromText(bad, "Classeur"), UserError);
-    }
-}
-
 // Every case exports into its own copy of the test workbook; all of them are
 // then read back in one run of the converter.
 TEST(WorkbookExport, WritesTheRouteIntoTheWorksheet)

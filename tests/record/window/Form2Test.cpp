@@ -214,7 +214,7 @@ TEST(Form2Handlers, ValiderSavesTheTypedNumber)
         const char* typed;
         int saved;  // -1: refused with a message
     };
-    const Case cases[] = {{"5", 5}, {"05", 5}, {"12.5", 12}, {"abc", -1}, {"", -1}, {"40000", -1}};
+    const Case cases[] = {{"5", 5}, {"05", 5}, {"12.5", -1}, {"abc", -1}, {"", -1}, {"40000", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         WindowFixture f;
