@@ -31,7 +31,7 @@ PortLender::PortLender(Clock& clock, StationPort& port) : clock_(clock), port_(&
 
 PortLender::PortLender(Clock& clock, InProcessStation& station) : clock_(clock), station_(&station) {}
 
-std::function<std::unique_ptr<StationPort>(int)> PortLender::opener()
+StationPortOpener PortLender::opener()
 {
     return [this](int comNumber) -> std::unique_ptr<StationPort> {
         opened.push_back(comNumber);

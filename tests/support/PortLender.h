@@ -21,7 +21,7 @@ public:
     PortLender& operator=(const PortLender&) = delete;
 
     // The port opener to give the code under test; the lender must outlive it.
-    std::function<std::unique_ptr<StationPort>(int comNumber)> opener();
+    StationPortOpener opener();
 
     std::vector<int> opened;  // the COM number of each opening, refused ones too
     int closed = 0;
