@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include "base/LabelNames.h"
+#include "base/StationLineGuard.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "run/ItineraryRun.h"
 
@@ -39,9 +41,9 @@ void WindowRun::run(int16_t portNumber)
 
 void WindowRun::emergencyStop()
 {
-    if (itineraryRunInProgress()) {
+    if (lineInUse(LineUse::itineraryRun)) {
         // The run makes the stop once its current command is sent.
-        captions_.setCaption("Label4", kEmergencyStopCaption);
+        captions_.setCaption(mainLabels::kRunProgress, kEmergencyStopCaption);
         stopRequest_.press();
         return;
     }
@@ -62,7 +64,7 @@ void WindowRun::emergencyStop()
 
 bool WindowRun::mayClose()
 {
-    if (itineraryRunInProgress()) {
+    if (lineInUse(LineUse::itineraryRun)) {
         closeWhenDone_ = true;
         emergencyStop();
         return false;

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "StationHarness.h"
+#include "base/DataFiles.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
 #include "run/ItineraryRun.h"
@@ -46,16 +47,16 @@ public:
 double virtualStop(int trains, double pressTime)
 {
     fs::path folder = fs::temp_directory_path() / ("ferovia-bench-virtual-" + std::to_string(getpid()));
-    fs::create_directories(folder / "temp");
+    fs::create_directories(folder / ferovia::kRouteFolder);
     fs::path previous = fs::current_path();
     fs::current_path(folder);
     std::string names;
     for (int k = 1; k <= trains; ++k) {
-        std::ofstream(folder / "temp" / ("t" + std::to_string(k) + ".txt"), std::ios::binary) << waitingRoute(k);
+        std::ofstream(folder / ferovia::routeFilePath("t" + std::to_string(k)), std::ios::binary) << waitingRoute(k);
         names += "t" + std::to_string(k) + "\r\n";
     }
-    std::ofstream(folder / "trajet01.txt", std::ios::binary) << names;
-    std::ofstream(folder / "f1.txt", std::ios::binary) << "1\r\n";
+    std::ofstream(folder / ferovia::itineraryFileName(1), std::ios::binary) << names;
+    std::ofstream(folder / ferovia::kSelectionListFile, std::ios::binary) << "1\r\n";
 
     ferovia::VirtualClock clock(0.0);
     ferovia::InProcessStation station(clock, {});

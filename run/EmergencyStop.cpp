@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/Errors.h"
+#include "base/LabelNames.h"
 #include "link/ArduinoStation.h"
 #include "run/ItineraryRun.h"
 #include "run/RouteFiles.h"
@@ -113,20 +114,20 @@ int sendEmergencyStop(StationLink& link, const std::vector<LocomotiveToStop>& lo
         } catch (const UserError& e) {
             // A command cut short leaves the station waiting for its end: no
             // other byte can be trusted to go through.
-            link.captions.setCaption("Label4", emergencyStopEndCaption(stopped));
+            link.captions.setCaption(mainLabels::kRunProgress, emergencyStopEndCaption(stopped));
             throw UserError("Arrêt d'urgence inachevé : locomotive(s) " +
                             addressList(locomotives.begin() + stopped, locomotives.end()) + " non arrêtée(s). " +
                             e.what());
         }
         ++stopped;
     }
-    link.captions.setCaption("Label4", emergencyStopEndCaption(stopped));
+    link.captions.setCaption(mainLabels::kRunProgress, emergencyStopEndCaption(stopped));
     return stopped;
 }
 
 void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
 {
-    env.captions.setCaption("Label4", kEmergencyStopCaption);
+    env.captions.setCaption(mainLabels::kRunProgress, kEmergencyStopCaption);
     std::vector<std::string> unreadable;
     std::vector<LocomotiveToStop> locomotives = selectedLocomotives(unreadable);
     if (locomotives.empty() && !unreadable.empty()) {
@@ -145,7 +146,7 @@ void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
         StationLink link{*port, env.clock, env.pump, env.captions};
         sendEmergencyStop(link, locomotives);
     } else {
-        env.captions.setCaption("Label4", emergencyStopEndCaption(0));
+        env.captions.setCaption(mainLabels::kRunProgress, emergencyStopEndCaption(0));
     }
     if (!unreadable.empty()) {
         std::string files;

@@ -88,7 +88,7 @@ struct StopEnvironment {
     EventPump& pump;
     Captions& captions;
     // Opens COM n as the station port, as for a run.
-    std::function<std::unique_ptr<StationPort>(int comNumber)> openPort;
+    StationPortOpener openPort;
 };
 
 // The stop with no run: shows "Arrêt d'urgence", reads the selection's

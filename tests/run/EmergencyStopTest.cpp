@@ -5,6 +5,7 @@
 
 #include "RunFixture.h"
 #include "base/Errors.h"
+#include "base/StationLineGuard.h"
 #include "run/EmergencyStop.h"
 
 using namespace ferovia;
@@ -99,7 +100,7 @@ TEST(EmergencyStop, DuringARunStopsEveryTrainInSlotOrderAndEndsTheRun)
                                                                     "Arrêt d'urgence : 2 locomotive(s) arrêtée(s)"}));
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_FALSE(f.request.pressed());
-    EXPECT_FALSE(itineraryRunInProgress());
+    EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
 }
 
 TEST(EmergencyStop, AskedDuringACommandWaitsForItsEndAndMovesNoOtherTrain)
@@ -212,7 +213,7 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
         }
         EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}}));
         EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
-        EXPECT_FALSE(itineraryRunInProgress());
+        EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
     }
     {
         // With no run, a port that cannot be opened stops nothing.
