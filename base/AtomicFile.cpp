@@ -1,10 +1,10 @@
 #include "base/AtomicFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include "base/Errors.h"
 
@@ -16,8 +16,8 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     std::string temp = target + ".XXXXXX";
     auto fail = [&](const char* what) {
         int err = errno;
-        throw UserError("Impossible d'écrire le fichier « " + target + " » (" + what + " : " +
-                        std::strerror(err) + ").");
+        throw UserError("Impossible d'écrire le fichier « " + target + " » (" + what + " : " + std::strerror(err) +
+                        ").");
     };
     int fd = ::mkstemp(temp.data());
     if (fd < 0) fail("création");

@@ -17,7 +17,10 @@ std::filesystem::path comPortLinkFolder()
     return base / "ferovia" / "ports";
 }
 
-std::filesystem::path comPortLink(int n) { return comPortLinkFolder() / ("COM" + std::to_string(n)); }
+std::filesystem::path comPortLink(int n)
+{
+    return comPortLinkFolder() / ("COM" + std::to_string(n));
+}
 
 std::filesystem::path comPortDevice(int n)
 {

@@ -16,10 +16,7 @@ public:
 class EscapeLatch : public EscapeKey {
 public:
     void press() { pressed_ = true; }
-    bool pressedSinceLastQuery() override
-    {
-        return pressed_.exchange(false);
-    }
+    bool pressedSinceLastQuery() override { return pressed_.exchange(false); }
 
 private:
     std::atomic<bool> pressed_{false};  // lock-free: safe to set from a signal handler

@@ -11,7 +11,10 @@ namespace ferovia {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s)
 {
@@ -40,8 +43,7 @@ std::string readDataFile(const std::filesystem::path& path)
     return text.str();
 }
 
-TextRecordReader::TextRecordReader(std::string_view text, std::string fileName)
-    : fileName_(std::move(fileName))
+TextRecordReader::TextRecordReader(std::string_view text, std::string fileName) : fileName_(std::move(fileName))
 {
     // Split into lines (CR LF, LF or a lone CR), then each non-blank line into
     // comma-separated fields; a quoted field runs to its closing quote.
@@ -92,7 +94,10 @@ const TextRecordReader::Field& TextRecordReader::take()
     return fields_[next_++];
 }
 
-std::string TextRecordReader::readString() { return take().text; }
+std::string TextRecordReader::readString()
+{
+    return take().text;
+}
 
 std::optional<double> parseDecimal(std::string_view text)
 {

@@ -4,7 +4,10 @@
 
 namespace ferovia {
 
-double VirtualClock::timeOfDay() { return std::fmod(now_ + dayOffset_, 86400.0); }
+double VirtualClock::timeOfDay()
+{
+    return std::fmod(now_ + dayOffset_, 86400.0);
+}
 
 void VirtualClock::runDue()
 {

@@ -13,7 +13,9 @@ namespace ferovia {
 class VirtualClock : public Clock, public EventPump {
 public:
     explicit VirtualClock(double start = 0.0, double timeOfDayAtStart = 36000.0)
-        : now_(start), dayOffset_(timeOfDayAtStart - start) {}
+        : now_(start), dayOffset_(timeOfDayAtStart - start)
+    {
+    }
 
     double now() override { return now_; }
     double timeOfDay() override;

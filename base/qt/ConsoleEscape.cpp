@@ -1,13 +1,16 @@
 #include "base/qt/ConsoleEscape.h"
 
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 namespace ferovia {
 
 namespace {
 EscapeLatch* gLatch = nullptr;
-void onInterrupt(int) { if (gLatch) gLatch->press(); }
+void onInterrupt(int)
+{
+    if (gLatch) gLatch->press();
+}
 }  // namespace
 
 ConsoleEscape::ConsoleEscape(EscapeLatch& latch) : latch_(latch)

@@ -46,7 +46,8 @@ std::unique_ptr<QtSerialStationPort> QtSerialStationPort::open(int comNumber)
                             "puis ouvrez une nouvelle session.");
         }
         if (port.error() == QSerialPort::PermissionError) {
-            throw UserError("Le port " + name + " est déjà ouvert par un autre programme (ou par une autre "
+            throw UserError("Le port " + name +
+                            " est déjà ouvert par un autre programme (ou par une autre "
                             "opération en cours).");
         }
         throw UserError("Impossible d'ouvrir le port " + name + " : " + port.errorString().toStdString() + ".");

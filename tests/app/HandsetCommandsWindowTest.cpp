@@ -39,8 +39,7 @@ public:
             if (failOnOpening) failOnOpening();
             return lend(n);
         };
-        window = std::make_unique<HandsetCommandsWindow>(
-            HandsetCommandsServices{&clock, &clock, opener, &board});
+        window = std::make_unique<HandsetCommandsWindow>(HandsetCommandsServices{&clock, &clock, opener, &board});
     }
 
     template <typename T>

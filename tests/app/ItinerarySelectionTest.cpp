@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Form1.h"
 #include "app/ItinerarySelection.h"
 #include "base/Errors.h"

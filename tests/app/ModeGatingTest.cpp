@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QUrl>
 
-#include "WindowTestSupport.h"
 #include "TestSupport.h"
+#include "WindowTestSupport.h"
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/OutsideWindows.h"

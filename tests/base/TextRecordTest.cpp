@@ -44,8 +44,8 @@ TEST(TextRecordReader, BlankLinesHoldNoField)
 TEST(TextRecordReader, IntegersRoundHalfToEven)
 {
     const std::pair<const char*, int> cases[] = {
-        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"-3.5", -4}, {"0.5", 0}, {"1.5", 2},
-        {"2.4", 2}, {"2.6", 3}, {"-7", -7}, {"+8", 8},   {" 12 ", 12}, {"007", 7},
+        {"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"-3.5", -4}, {"0.5", 0},   {"1.5", 2},
+        {"2.4", 2}, {"2.6", 3}, {"-7", -7},   {"+8", 8},    {" 12 ", 12}, {"007", 7},
     };
     for (auto [text, expected] : cases) {
         TextRecordReader in(text, "x.txt");

@@ -18,44 +18,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
         switch (data[0] % 6) {
-        case 0: {
-            auto entries = parseSelectionList(text, "f1.txt");
-            if (entries.empty() || entries.size() > kMaxSelectionEntries) std::abort();
-            break;
-        }
-        case 1: {
-            auto names = parseItineraryFile(text, "trajet01.txt");
-            if (names.empty() || names.size() > kMaxItineraryNames) std::abort();
-            for (const auto& name : names) routeFilePath(name);
-            break;
-        }
-        case 2: {
-            RouteFile route = parseRouteFile(text, "temp/x.txt");
-            if (route.StepCount < 1 || route.StepCount > kMaxRouteSteps) std::abort();
-            if (!(route.Steps[0] == RouteStep{}) || !(route.Steps[route.StepCount + 1] == RouteStep{})) std::abort();
-            break;
-        }
-        case 3: {
-            TextRecordReader in(text, "x.txt");
-            while (!in.atEnd()) in.readInt32();
-            break;
-        }
-        case 5: {
-            // The recording log turned into route steps: whatever it builds
-            // must read back as records of 16 fields.
-            std::string route = draftRouteFromLog(text);
-            TextRecordReader back(route, "trajettemp1.txt");
-            std::size_t fields = 0;
-            while (!back.atEnd()) back.readInt32(), ++fields;
-            if (fields == 0 || fields % 16 != 0) std::abort();
-            break;
-        }
-        default: {
-            TextRecordReader in(text, "x.txt");
-            TextRecordWriter out;
-            while (!in.atEnd()) out.string(in.readString());
-            break;
-        }
+            case 0: {
+                auto entries = parseSelectionList(text, "f1.txt");
+                if (entries.empty() || entries.size() > kMaxSelectionEntries) std::abort();
+                break;
+            }
+            case 1: {
+                auto names = parseItineraryFile(text, "trajet01.txt");
+                if (names.empty() || names.size() > kMaxItineraryNames) std::abort();
+                for (const auto& name : names) routeFilePath(name);
+                break;
+            }
+            case 2: {
+                RouteFile route = parseRouteFile(text, "temp/x.txt");
+                if (route.StepCount < 1 || route.StepCount > kMaxRouteSteps) std::abort();
+                if (!(route.Steps[0] == RouteStep{}) || !(route.Steps[route.StepCount + 1] == RouteStep{}))
+                    std::abort();
+                break;
+            }
+            case 3: {
+                TextRecordReader in(text, "x.txt");
+                while (!in.atEnd()) in.readInt32();
+                break;
+            }
+            case 5: {
+                // The recording log turned into route steps: whatever it builds
+                // must read back as records of 16 fields.
+                std::string route = draftRouteFromLog(text);
+                TextRecordReader back(route, "trajettemp1.txt");
+                std::size_t fields = 0;
+                while (!back.atEnd()) back.readInt32(), ++fields;
+                if (fields == 0 || fields % 16 != 0) std::abort();
+                break;
+            }
+            default: {
+                TextRecordReader in(text, "x.txt");
+                TextRecordWriter out;
+                while (!in.atEnd()) out.string(in.readString());
+                break;
+            }
         }
     } catch (const UserError&) {
     }
