@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libgl1-mesa-dev fonts-dejavu-core
   libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   libhidapi-dev socat
   libreoffice-calc-nogui libreoffice-dev
   "$@"

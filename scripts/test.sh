@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build, the
+# Installs what is missing, checks the formatting, builds, and runs every test: the normal build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # file-reader fuzz target for a bounded time.
 set -euo pipefail
@@ -10,6 +10,10 @@ jobs=$(nproc)
 scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
+
+echo "== Formatting (.clang-format)"
+find base link run handset record tools app tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run -Werror
 
 echo "== Build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
