@@ -38,12 +38,39 @@ std::string_view withoutPortName(std::string_view text)
     return text;
 }
 
+// The mode call's two-digit abbreviations of the old speeds.
+uint32_t unabbreviated(uint32_t baud)
+{
+    switch (baud) {
+        case 11:
+            return 110;
+        case 15:
+            return 150;
+        case 30:
+            return 300;
+        case 60:
+            return 600;
+        case 12:
+            return 1200;
+        case 24:
+            return 2400;
+        case 48:
+            return 4800;
+        case 96:
+            return 9600;
+        case 19:
+            return 19200;
+        default:
+            return baud;
+    }
+}
+
 bool readBaud(std::string_view value, CommMode& mode)
 {
     uint32_t baud = 0;
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), baud);
     if (error != std::errc() || end != value.data() + value.size() || baud == 0) return false;
-    mode.baud = baud;
+    mode.baud = unabbreviated(baud);
     return true;
 }
 
@@ -87,6 +114,42 @@ bool readOnOff(std::string_view value, std::optional<bool>& setting)
     return true;
 }
 
+bool readLineControl(std::string_view value, std::optional<LineControl>& setting, bool toggles)
+{
+    if (value == "on") {
+        setting = LineControl::On;
+    } else if (value == "off") {
+        setting = LineControl::Off;
+    } else if (value == "hs") {
+        setting = LineControl::Handshake;
+    } else if (toggles && value == "tg") {
+        setting = LineControl::Toggle;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The fifth item of the short form: the flow controls it stands for.
+bool readHandshake(std::string_view value, CommMode& mode)
+{
+    const bool xon = value == "x";
+    const bool hardware = value == "p";
+    if (!value.empty() && !xon && !hardware) return false;
+    mode.xon = xon;
+    mode.octs = hardware;
+    mode.odsr = hardware;
+    mode.dtr = hardware ? LineControl::Handshake : LineControl::On;
+    mode.rts = hardware ? LineControl::Handshake : LineControl::On;
+    return true;
+}
+
+// 110 baud goes with 2 stop bits, as in the mode command, unless told otherwise.
+void completeStopBits(CommMode& mode)
+{
+    if (mode.baud == 110u && !mode.stopBits) mode.stopBits = StopBits::Two;
+}
+
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
     std::vector<std::string_view> items;
@@ -122,19 +185,31 @@ std::optional<CommMode> parseItems(std::string_view text)
             read = readOnOff(value, mode.xon);
         } else if (key == "octs") {
             read = readOnOff(value, mode.octs);
+        } else if (key == "odsr") {
+            read = readOnOff(value, mode.odsr);
+        } else if (key == "idsr") {
+            read = readOnOff(value, mode.idsr);
+        } else if (key == "to") {
+            read = readOnOff(value, mode.infiniteTimeout);
+        } else if (key == "dtr") {
+            read = readLineControl(value, mode.dtr, false);
+        } else if (key == "rts") {
+            read = readLineControl(value, mode.rts, true);
         }
         if (!read) return std::nullopt;
         any = true;
     }
     if (!any) return std::nullopt;
+    completeStopBits(mode);
     return mode;
 }
 
 std::optional<CommMode> parseShortForm(std::string_view text)
 {
     std::vector<std::string_view> items = split(text, ',');
-    if (items.size() > 4) return std::nullopt;
-    bool (*const readers[])(std::string_view, CommMode&) = {readBaud, readParity, readDataBits, readStopBits};
+    if (items.size() > 5) return std::nullopt;
+    bool (*const readers[])(std::string_view, CommMode&) = {readBaud, readParity, readDataBits, readStopBits,
+                                                            readHandshake};
     CommMode mode;
     bool any = false;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -144,6 +219,8 @@ std::optional<CommMode> parseShortForm(std::string_view text)
         any = true;
     }
     if (!any) return std::nullopt;
+    if (!mode.xon) readHandshake("", mode);
+    completeStopBits(mode);
     return mode;
 }
 

@@ -77,7 +77,7 @@ std::optional<speed_t> speedCode(uint32_t baud)
     return it->second;
 }
 
-bool applyMode(const CommMode& mode, termios& settings)
+bool applyMode(const CommMode& mode, CommDcb& settings)
 {
     if (mode.baud) {
         std::optional<speed_t> speed = speedCode(*mode.baud);
@@ -119,11 +119,34 @@ bool applyMode(const CommMode& mode, termios& settings)
         settings.c_iflag &= ~(IXON | IXOFF | IXANY);
         if (*mode.xon) settings.c_iflag |= IXON | IXOFF;
     }
-    if (mode.octs) {
+    // One RTS/CTS handshake serves both directions: on when either side asks
+    // for it, off when the text turns off the side it names.
+    const bool rtsHandshake = mode.rts == LineControl::Handshake;
+    if (mode.octs || mode.rts) {
         settings.c_cflag &= ~CRTSCTS;
-        if (*mode.octs) settings.c_cflag |= CRTSCTS;
+        if (mode.octs == true || rtsHandshake) settings.c_cflag |= CRTSCTS;
     }
+    if (mode.dtr) settings.dtrControl = *mode.dtr;
+    if (mode.rts) settings.rtsControl = *mode.rts;
+    if (mode.odsr) settings.outxDsrFlow = *mode.odsr;
+    if (mode.idsr) settings.dsrSensitivity = *mode.idsr;
     return true;
+}
+
+// Raises or drops the lines the settings name. A device without modem lines
+// (a pseudo-terminal) has nothing to drive.
+bool driveLines(int fd, const CommDcb& dcb)
+{
+    int lines = 0;
+    if (::ioctl(fd, TIOCMGET, &lines) != 0) return true;
+    auto drive = [fd](int line, const std::optional<LineControl>& control) {
+        if (!control) return true;
+        // A handshake line stays on while the driver paces by it (RTS), or
+        // for want of a DTR handshake; a toggled RTS too.
+        const bool on = *control != LineControl::Off;
+        return ::ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0 || fail(errno);
+    };
+    return drive(TIOCM_DTR, dcb.dtrControl) && drive(TIOCM_RTS, dcb.rtsControl);
 }
 
 int millisecondsUntil(Clock::time_point deadline)
@@ -221,13 +244,16 @@ bool setCommTimeouts(Handle port, const Timeouts& timeouts)
 bool getCommState(Handle port, CommDcb& dcb)
 {
     if (!find(port)) return fail(EBADF);
-    return ::tcgetattr(port, &dcb) == 0 || fail(errno);
+    if (::tcgetattr(port, &dcb) != 0) return fail(errno);
+    dcb.dtrControl.reset();
+    dcb.rtsControl.reset();
+    return true;
 }
 
 bool buildCommDcb(const std::string& mode, CommDcb& dcb)
 {
     std::optional<CommMode> named = parseCommMode(mode);
-    termios changed = dcb;
+    CommDcb changed = dcb;
     if (!named || !applyMode(*named, changed)) return fail(EINVAL);
     dcb = changed;
     return true;
@@ -236,7 +262,8 @@ bool buildCommDcb(const std::string& mode, CommDcb& dcb)
 bool setCommState(Handle port, const CommDcb& dcb)
 {
     if (!find(port)) return fail(EBADF);
-    return ::tcsetattr(port, TCSANOW, &dcb) == 0 || fail(errno);
+    if (::tcsetattr(port, TCSANOW, &dcb) != 0) return fail(errno);
+    return driveLines(port, dcb);
 }
 
 bool closeHandle(Handle port)

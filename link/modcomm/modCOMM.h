@@ -15,9 +15,11 @@
 // window events run through the event pump set with SetEventPump.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "base/Clock.h"
+#include "link/modcomm/CommMode.h"
 
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
@@ -36,7 +38,19 @@ namespace ferovia::modCOMM {
 #ifdef _WIN32
 using CommDcb = DCB;
 #else
-using CommDcb = termios;  // the port's settings as the driver keeps them
+// The port's settings: the terminal's, as the driver keeps them, and what a
+// termios record has no room for. Linux drivers carry out one hardware
+// handshake, RTS/CTS both ways (octs=on or rts=hs); the DSR settings are kept
+// here but nothing paces the port by DSR, DTR stays on under dtr=hs and RTS
+// under rts=tg.
+struct CommDcb : termios {
+    // The DTR and RTS controls the last mode text named, for SetCommState to
+    // drive; none once GetCommState has read the port again.
+    std::optional<LineControl> dtrControl;
+    std::optional<LineControl> rtsControl;
+    bool outxDsrFlow = false;
+    bool dsrSensitivity = false;
+};
 #endif
 
 constexpr int16_t kPortSlots = 4;

@@ -144,7 +144,7 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
     const Case cases[] = {
         {"missing device", "/nonexistent/ttyFEROVIA", "9600,N,8,1", ENOENT, "CommOpen (CreateFile)", 0},
         {"not a terminal", "/dev/null", "9600,N,8,1", ENOTTY, "CommOpen (SetupComm)", -1},
-        {"unknown mode item", pty.path(), "9600,N,8,1,x", EINVAL, "CommOpen (BuildCommDCB)", -1},
+        {"unknown mode item", pty.path(), "9600,N,8,1,q", EINVAL, "CommOpen (BuildCommDCB)", -1},
         {"speed the driver lacks", pty.path(), "baud=12345", EINVAL, "CommOpen (BuildCommDCB)", -1},
     };
     for (const Case& c : cases) {
@@ -335,10 +335,42 @@ TEST_F(ModComm, ModeTextChangesOnlyWhatItNames)
     EXPECT_EQ(t.c_cflag & kept, PARODD | CSTOPB);
     EXPECT_EQ(PortTable()[1].Dcb.c_cflag & CSIZE, CS7);
 
-    EXPECT_EQ(CommSet(1, "baud=9600 dtr=on"), EINVAL);
+    EXPECT_EQ(CommSet(1, "baud=9600 dtr=tg"), EINVAL);
     EXPECT_EQ(errorText(), "Error (22): CommSet (BuildCommDCB) - Invalid argument");
     t = pty.settings();
     EXPECT_EQ(cfgetospeed(&t), B19200) << "a refused text changes nothing";
+}
+
+TEST_F(ModComm, EveryFormOfTheWindowsModeTextIsTaken)
+{
+    // Abbreviated speeds, the handshake item and the items of the long form.
+    struct Case {
+        const char* mode;
+        speed_t speed;
+        tcflag_t flow;  // IXON in the input flags, CRTSCTS in the control flags
+        bool twoStopBits;
+    };
+    const Case cases[] = {
+        {"96,n,8,1", B9600, 0, false},
+        {"19,e,7,1,x", B19200, IXON, false},
+        {"48,,,,p", B4800, CRTSCTS, false},
+        {"11", B110, 0, true},
+        {"24,n,8,1,", B2400, 0, false},
+        {"com2: 12,n,8,2", B1200, 0, true},
+        {"baud=15 parity=n data=8 stop=1 to=off xon=off odsr=off octs=off dtr=on rts=on idsr=off", B150, 0, false},
+        {"baud=30 xon=on to=on dtr=off rts=off", B300, IXON, false},
+        {"baud=60 xon=off rts=hs dtr=hs odsr=on idsr=on", B600, CRTSCTS, false},
+        {"baud=9600 octs=on rts=tg", B9600, CRTSCTS, false},
+    };
+    Pty pty;
+    ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommSet(1, c.mode), 0) << c.mode << ": " << errorText();
+        termios t = pty.settings();
+        EXPECT_EQ(cfgetospeed(&t), c.speed) << c.mode;
+        EXPECT_EQ((t.c_iflag & IXON) | (t.c_cflag & CRTSCTS), c.flow) << c.mode;
+        EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.twoStopBits) << c.mode;
+    }
 }
 
 TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
