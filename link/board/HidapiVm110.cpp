@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "base/StateFolder.h"
 #include "link/board/Vm110Board.h"
 
 namespace ferovia {
@@ -43,7 +44,7 @@ std::string lastError(hid_device* device)
 
 class HidapiDevice : public HidReportDevice {
 public:
-    explicit HidapiDevice(hid_device* device) : device_(device) {}
+    HidapiDevice(hid_device* device, int cardAddress) : device_(device), cardAddress_(cardAddress) {}
     ~HidapiDevice() override { hid_close(device_); }
 
     void writeReport(const Vm110Report& report) override
@@ -57,8 +58,11 @@ public:
         }
     }
 
+    int cardAddress() const override { return cardAddress_; }
+
 private:
     hid_device* device_;
+    int cardAddress_;
 };
 
 }  // namespace
@@ -90,12 +94,12 @@ std::unique_ptr<HidReportDevice> openFirstVm110()
                         ") mais ne peut pas être ouverte : " + lastError(nullptr) +
                         ". Sous Linux, il faut le droit d'écrire sur ce périphérique (règle udev, voir le README).");
     }
-    return std::make_unique<HidapiDevice>(device);
+    return std::make_unique<HidapiDevice>(device, product - kVm110FirstProductId);
 }
 
 k8055d& boardLibrary()
 {
-    static Vm110Board board(openFirstVm110);
+    static Vm110Board board(openFirstVm110, userStateFolder());
     return board;
 }
 

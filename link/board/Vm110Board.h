@@ -10,8 +10,16 @@
 // sets every output at once, so the layer keeps the digital byte and changes
 // one bit of it per call. The system never drives the analogue outputs: they
 // are written as 0.
+//
+// The board holds its outputs between one program and the next, so the byte
+// is kept in a state file per card address ("vm110-<address>.txt" in the
+// user's state folder, one record holding the byte 0 to 255), read when the
+// board is opened and replaced after each change: separate commands change
+// only the output asked for. A board unplugged or powered off since has every
+// output off while its file still says otherwise; the user sets it again.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -32,6 +40,8 @@ public:
     virtual ~HidReportDevice() = default;
     // Throws UserError when the device no longer takes reports (unplugged).
     virtual void writeReport(const Vm110Report& report) = 0;
+    // 0 to 3, as set by the jumpers.
+    virtual int cardAddress() const = 0;
 };
 
 // Opens the board; throws UserError with the reason when there is none.
@@ -40,12 +50,22 @@ using HidDeviceOpener = std::function<std::unique_ptr<HidReportDevice>()>;
 // The report that sets the digital outputs to the byte given.
 Vm110Report vm110OutputReport(uint8_t digitalOutputs);
 
+// The state file of the board at a card address, in stateFolder.
+std::filesystem::path vm110StateFile(const std::filesystem::path& stateFolder, int cardAddress);
+
 class Vm110Board : public k8055d {
 public:
-    explicit Vm110Board(HidDeviceOpener open) : open_(std::move(open)) {}
+    // stateFolder holds the state files; it is created at the first change.
+    Vm110Board(HidDeviceOpener open, std::filesystem::path stateFolder)
+        : open_(std::move(open)), stateFolder_(std::move(stateFolder))
+    {
+    }
 
-    // Open the board at the first call (a board just opened has every output
-    // off). A failed write closes it again, so the next call opens it anew.
+    // Open the board at the first call, its outputs as its state file says
+    // (all off without one). A failed write closes it again and forgets its
+    // outputs, since a board that comes back has them all off; the next call
+    // opens it anew. Throw UserError, naming the file, when the state file is
+    // faulty (nothing is sent) or cannot be replaced (the output has changed).
     void SetDigitalChannel(int32_t channel) override;
     void ClearDigitalChannel(int32_t channel) override;
 
@@ -55,6 +75,7 @@ private:
     void writeOutputs(int32_t channel, bool on);
 
     HidDeviceOpener open_;
+    std::filesystem::path stateFolder_;
     std::unique_ptr<HidReportDevice> device_;
     uint8_t outputs_ = 0;
 };
