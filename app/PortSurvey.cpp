@@ -1,5 +1,6 @@
 #include "app/PortSurvey.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <QSerialPortInfo>
@@ -51,14 +52,57 @@ bool entryExists(const fs::path& path)
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
 }
 
+// The USB serial devices: opening one raises DTR, which restarts an Arduino
+// (and loses what it was doing), so the survey never opens them.
+bool isUsbSerialDevice(const fs::path& device)
+{
+    const std::string name = device.filename().string();
+    return name.starts_with("ttyUSB") || name.starts_with("ttyACM");
+}
+
+// True when a process holds device open. Only the user's own processes can be
+// seen (/proc hides the descriptors of others), so false may mean unknown.
+bool heldOpen(const fs::path& device)
+{
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return false;
+    bool held = false;
+    while (dirent* process = ::readdir(processes)) {
+        std::string_view pid = process->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        const std::string fdFolder = "/proc/" + std::string(pid) + "/fd";
+        DIR* descriptors = ::opendir(fdFolder.c_str());
+        if (!descriptors) continue;
+        while (dirent* fd = ::readdir(descriptors)) {
+            if (fd->d_name[0] == '.') continue;
+            char target[4096];
+            ssize_t length = ::readlink((fdFolder + "/" + fd->d_name).c_str(), target, sizeof target);
+            if (length > 0 && device == fs::path(std::string(target, static_cast<std::size_t>(length)))) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+        if (held) break;
+    }
+    ::closedir(processes);
+    return held;
+}
+
 }  // namespace
 
 bool ProbeComPort(int32_t n)
 {
     if (n <= 0) return false;
+    std::error_code ec;
+    const fs::path device = fs::canonical(comPortDevice(n), ec);
+    if (ec) return false;  // nothing there, or a link to nothing
+    if (isUsbSerialDevice(device)) {
+        return ::access(device.c_str(), R_OK | W_OK) == 0 && !heldOpen(device);
+    }
     // No query-only open exists here: open for real, without becoming the
     // controlling terminal and without waiting for a modem line, and close.
-    int fd = ::open(comPortDevice(n).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     ::close(fd);
     return true;

@@ -8,8 +8,11 @@
 
 namespace ferovia {
 
-// True when COM n opens now (it is closed again at once). n <= 0 is false
-// without touching any device.
+// True when COM n can be opened now. n <= 0 is false without touching any
+// device. A USB serial device (ttyUSB, ttyACM, or a link that leads to one) is
+// never opened, since opening it restarts an Arduino: it is available when it
+// exists, the user may read and write it, and none of the user's programs
+// holds it open. Any other port is opened and closed again at once.
 bool ProbeComPort(int32_t n);
 
 // Sixteen lines, COM1 to COM16: "COM3  available" or

@@ -1,6 +1,7 @@
 // The COM port survey over pseudo-terminals linked as COM numbers: the
 // sixteen lines, Form7, "ferovia ports", and linking a device to a COM number.
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 #include <QLabel>
 #include <QListWidget>
@@ -60,6 +61,51 @@ TEST_F(PortSurvey, SixteenLinesOnlyTheLinkedTerminalAvailable)
     int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY);
     EXPECT_GE(fd, 0);
     ::close(fd);
+}
+
+TEST_F(PortSurvey, AUsbSerialDeviceIsJudgedWithoutBeingOpened)
+{
+    // Stand-ins for USB serial devices, named as the system names them: COM5
+    // through a stable name as the link button makes it, COM6 directly, COM7 a
+    // stable name whose device is unplugged.
+    fs::path devices = dir.path() / "dev";
+    fs::path byId = devices / "serial" / "by-id";
+    fs::create_directories(byId);
+    dir.write(devices / "ttyACM0", "");
+    dir.write(devices / "ttyUSB3", "");
+    fs::create_symlink("../../ttyACM0", byId / "usb-Arduino_Uno_1234-if00");
+    fs::create_symlink("../../ttyACM9", byId / "usb-Arduino_Mega_5678-if00");
+    const std::pair<int, fs::path> links[] = {
+        {5, byId / "usb-Arduino_Uno_1234-if00"}, {6, devices / "ttyUSB3"}, {7, byId / "usb-Arduino_Mega_5678-if00"}};
+    for (const auto& [n, target] : links) {
+        fs::remove(comPortLink(n));
+        fs::create_symlink(target, comPortLink(n));
+    }
+
+    // Every open of a file of the folder is seen.
+    int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, devices.c_str(), IN_OPEN), 0);
+    auto opensSeen = [watch] {
+        char events[4096];
+        return ::read(watch, events, sizeof events) > 0;
+    };
+
+    EXPECT_EQ(ListComPorts(), expectedLines({3, 5, 6}));
+    EXPECT_FALSE(opensSeen()) << "a USB serial device was opened";
+
+    // A program that holds the device makes it not available.
+    int held = ::open((devices / "ttyACM0").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    opensSeen();
+    EXPECT_EQ(ListComPorts(), expectedLines({3, 6}));
+    EXPECT_FALSE(opensSeen());
+    ::close(held);
+
+    // Without the right to read and write it (root has every right).
+    fs::permissions(devices / "ttyUSB3", fs::perms::owner_read);
+    if (::geteuid() != 0) EXPECT_EQ(ListComPorts(), expectedLines({3, 5}));
+    ::close(watch);
 }
 
 TEST_F(PortSurvey, Form7ButtonFillsSixteenLinesEveryTime)
