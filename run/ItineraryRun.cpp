@@ -58,9 +58,12 @@ bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& en
 
 }  // namespace
 
-RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven)
+namespace {
+
+// An itinerary's routes in fresh train slots; throws UserError naming the
+// file at the first fault.
+std::unique_ptr<ItineraryState> loadItinerary(const std::string& fileName)
 {
-    // Everything is read, and checked, before the first train moves.
     auto state = std::make_unique<ItineraryState>();
     std::vector<std::string> names = readItineraryFile(fileName);
     if (names.size() > kTrainSlots) {
@@ -71,6 +74,15 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
     for (int k = 1; k <= state->RouteCount; ++k) {
         state->Slots[k].Route = readRouteFile(routeFilePath(names[k - 1]));
     }
+    return state;
+}
+
+}  // namespace
+
+RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven)
+{
+    // Everything is read, and checked, before the first train moves.
+    std::unique_ptr<ItineraryState> state = loadItinerary(fileName);
     for (int k = 1; k <= kTrainSlots; ++k) state->Slots[k].StepStart = env.clock.now();
     env.captions.setCaption(mainLabels::kAlarm, "OFF");
 
@@ -113,6 +125,11 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
 
     DrivenLocomotives driven;
     std::vector<int16_t> selection = readSelectionList(kSelectionListFile);
+    // A faulty itinerary stops the run before any train moves, not after the
+    // ones before it have run; each is read again at its turn all the same.
+    for (int16_t number : selection) {
+        if (number >= 1 && number <= 10) loadItinerary(itineraryFileName(number));
+    }
     for (int16_t number : selection) {
         if (stopAsked(env)) break;
         if (number < 1 || number > 10) continue;

@@ -35,7 +35,10 @@ enum class RunEnd { Completed, EmergencyStop };
 // The whole run, holding the station line (StationLineGuard) meanwhile.
 // Throws UserError (the port closed, nothing more sent) when the port cannot
 // be opened, a file is missing or faulty, the station port disappears, or a
-// run or a recording is already going on.
+// run or a recording is already going on. Every selected itinerary and its
+// routes are read and checked after the settle wait, before the first byte:
+// a faulty one stops the run with nothing sent. Each is read again at its
+// turn, and a file spoiled meanwhile stops the run there.
 //
 // A press of env.emergencyStop is taken after the station command and the
 // train pass under way: the run then stops every locomotive it sent a speed

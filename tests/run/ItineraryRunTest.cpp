@@ -1,6 +1,8 @@
 // The run as a whole: port, settle, selection, passes, station bytes, ESC.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "RunFixture.h"
 #include "base/Errors.h"
 #include "base/StationLineGuard.h"
@@ -157,21 +159,71 @@ TEST(ItineraryRun, ExportedLoopMarkLoopsAsHundred)
     EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 3).size(), 1u);
 }
 
-TEST(ItineraryRun, FaultyItineraryStopsTheRunBeforeSendingAnythingOfIt)
+TEST(ItineraryRun, AFaultyItineraryStopsTheRunBeforeAnyByteIsSent)
+{
+    // Itineraries 1 and 2 are sound; the third one of the selection is not.
+    struct Case {
+        const char* fault;
+        std::function<void(RunFixture&)> make;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a step that cannot be sent",
+         [](RunFixture& f) {
+             f.route("mauvais", {{.address = 8, .speed = 1}, {.address = 8, .duration = 300}});
+             f.itinerary(3, {"bon", "mauvais"});
+         },
+         "temp/mauvais.txt"},
+        {"a missing route", [](RunFixture& f) { f.itinerary(3, {"absent"}); }, "temp/absent.txt"},
+        {"a missing itinerary", [](RunFixture&) {}, "trajet03.txt"},
+        {"five routes",
+         [](RunFixture& f) {
+             f.itinerary(3, {"bon", "bon", "bon", "bon", "bon"});
+         },
+         "trajet03.txt"},
+    };
+    for (const Case& c : cases) {
+        RunFixture f;
+        f.route("bon", {{.address = 7, .speed = 1}});
+        f.itinerary(1, {"bon"});
+        f.itinerary(2, {"bon"});
+        c.make(f);
+        f.selection({1, 2, 3});
+        std::string error = f.run();
+        EXPECT_NE(error.find(c.named), std::string::npos) << c.fault << ": " << error;
+        EXPECT_TRUE(f.station.written().empty()) << c.fault;
+        EXPECT_TRUE(f.captionHistory("Label4").empty()) << c.fault;
+        EXPECT_EQ(f.ports.closed, 1) << c.fault;
+        EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
+    }
+}
+
+TEST(ItineraryRun, EachItineraryIsReadAgainAtItsTurn)
 {
     RunFixture f;
-    f.route("bon", {{.address = 7, .speed = 1}});
-    f.route("mauvais", {{.address = 8, .speed = 1}, {.address = 8, .duration = 300}});
-    f.itinerary(1, {"bon"});
-    f.itinerary(2, {"bon", "mauvais"});
-    f.selection({1, 2, 1});
-    std::string error = f.run();
-    EXPECT_NE(error.find("temp/mauvais.txt"), std::string::npos) << error;
-    EXPECT_NE(error.find("séquence 2"), std::string::npos) << error;
-    EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 7).size(), 1u);  // itinerary 1 ran, then nothing more
-    EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 8).empty());
-    EXPECT_EQ(f.ports.closed, 1);
-    EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
+    f.route("a", {{.address = 7, .speed = 1, .duration = 10}, {.address = 7, .duration = 0}});
+    f.route("b", {{.address = 8, .speed = 2}});
+    f.itinerary(1, {"a"});
+    f.itinerary(2, {"b"});
+    f.selection({1, 2});
+    // While itinerary 1 runs, the user changes a route of itinerary 2 ...
+    f.clock.at(5.0, [&] { f.route("b", {{.address = 8, .speed = 9}}); });
+    ASSERT_EQ(f.run(), "");
+    std::vector<Command> eight = commandsOf(f.commands(), Command::Speed, 8);
+    ASSERT_EQ(eight.size(), 1u);
+    EXPECT_EQ(eight[0].value, 1009);  // ... and itinerary 2 runs it as it is now
+
+    // A route spoiled meanwhile stops the run at its turn, as a faulty file does.
+    RunFixture g;
+    g.route("a", {{.address = 7, .speed = 1, .duration = 10}, {.address = 7, .duration = 0}});
+    g.route("b", {{.address = 8, .speed = 2}});
+    g.itinerary(1, {"a"});
+    g.itinerary(2, {"b"});
+    g.selection({1, 2});
+    g.clock.at(5.0, [&] { g.dir.write("temp/b.txt", "8,1\r\n"); });
+    EXPECT_NE(g.run().find("temp/b.txt"), std::string::npos);
+    EXPECT_TRUE(commandsOf(g.commands(), Command::Speed, 8).empty());
+    EXPECT_EQ(commandsOf(g.commands(), Command::Speed, 7).size(), 1u);
 }
 
 TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
