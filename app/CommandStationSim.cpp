@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -18,13 +19,17 @@ namespace ferovia {
 namespace {
 
 const char* const kUsage =
-    "Usage : ferovia station-sim --com N [--script FICHIER]\n"
+    "Usage : ferovia station-sim --com N [--script FICHIER] [--boot SECONDES]\n"
     "\n"
     "Station Arduino simulée sur un pseudo-terminal, lié comme port COM N dans le dossier des ports\n"
     "(~/.config/ferovia/ports/COM<N>). Chaque octet reçu s'affiche avec son heure (secondes depuis le\n"
     "départ) et la commande qu'il forme. Les codes tapés sur l'entrée standard (en décimal, un ou\n"
     "plusieurs par ligne) partent vers le programme qui a ouvert le port. Ctrl+C arrête la station et\n"
     "retire le lien ; la fin de l'entrée standard ne l'arrête pas.\n"
+    "\n"
+    "Comme la vraie centrale, elle redémarre quand un programme ouvre le port et ignore les octets\n"
+    "reçus pendant son démarrage (« démarrage : octet N ignoré ») : 2 s, ou la durée de --boot\n"
+    "(0 : aucun démarrage).\n"
     "\n"
     "Script : une règle par ligne, « # » commence un commentaire.\n"
     "  at 2.5 send 211                  à 2,5 s du départ, envoie 211\n"
@@ -58,22 +63,39 @@ void setSignals(void (*handler)(int))
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
+// Seconds written with a point, 0 or more.
+std::optional<double> secondsOf(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    return seconds;
+}
+
 }  // namespace
 
 int stationSimCommand(const Arguments& args)
 {
     std::optional<int> com;
     std::optional<std::string> scriptFile;
+    std::optional<double> boot;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
         }
-        if ((arg == "--com" || arg == "--script") && i + 1 < args.size()) {
+        if ((arg == "--com" || arg == "--script" || arg == "--boot") && i + 1 < args.size()) {
             const std::string& value = args[++i];
             if (arg == "--script") {
                 scriptFile = value;
+            } else if (arg == "--boot") {
+                if (!(boot = secondsOf(value))) {
+                    std::cerr << "station-sim : durée de démarrage invalide « " << value
+                              << " » (secondes, 0 ou plus, avec un point).\n";
+                    return 2;
+                }
             } else {
                 try {
                     com = wholeNumberFromText(value, "Option --com", 1, 32767);
@@ -97,9 +119,10 @@ int stationSimCommand(const Arguments& args)
     setSignals(requestStop);
     int status = 0;
     try {
-        std::vector<ScriptRule> script;
-        if (scriptFile) script = readSimScript(*scriptFile);
-        StationSimulator station(*com, std::move(script), std::cout, std::cerr, STDIN_FILENO);
+        SimulatedStationSettings settings;
+        if (scriptFile) settings.script = readSimScript(*scriptFile);
+        settings.bootSeconds = boot.value_or(kStationBootSeconds);
+        StationSimulator station(*com, std::move(settings), std::cout, std::cerr, STDIN_FILENO);
         std::cout << "Station simulée sur COM" << *com << " : " << station.link().string() << " → "
                   << station.device().string() << "\n";
         if (scriptFile) std::cout << "Script : " << *scriptFile << "\n";

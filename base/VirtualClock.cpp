@@ -12,7 +12,7 @@ double VirtualClock::timeOfDay()
 void VirtualClock::runDue()
 {
     while (!actions_.empty() && actions_.begin()->first <= now_) {
-        auto action = std::move(actions_.begin()->second);
+        auto action = std::move(actions_.begin()->second.run);
         actions_.erase(actions_.begin());
         action();
     }
@@ -44,18 +44,29 @@ void VirtualClock::waitUntil(double deadline, bool letEventsRun)
 
 void VirtualClock::idle(double maxSeconds)
 {
-    // Wakes early at the first scheduled action, as a byte or an event would.
-    double until = now_ + maxSeconds;
-    if (!actions_.empty() && actions_.begin()->first < until) {
-        until = std::max(now_, actions_.begin()->first);
+    // Wakes early at the first action that wakes, as a byte or an event
+    // would; quiet actions run on the way and may schedule one.
+    const double until = now_ + maxSeconds;
+    bool woken = false;
+    while (!woken && !actions_.empty() && actions_.begin()->first < until) {
+        auto first = actions_.begin();
+        if (first->first > now_) now_ = first->first;
+        woken = first->second.wakes;
+        auto action = std::move(first->second.run);
+        actions_.erase(first);
+        action();
     }
-    advanceTo(until);
+    if (woken) {
+        runDue();
+    } else {
+        advanceTo(until);
+    }
     yield();
 }
 
-void VirtualClock::at(double when, std::function<void()> action)
+void VirtualClock::at(double when, std::function<void()> action, bool wakes)
 {
-    actions_.emplace(when, std::move(action));
+    actions_.emplace(when, Action{std::move(action), wakes});
 }
 
 }  // namespace ferovia

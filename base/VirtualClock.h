@@ -25,8 +25,10 @@ public:
     void idle(double maxSeconds) override;
 
     // Runs action when the clock reaches at (actions at the same instant run in
-    // the order they were scheduled).
-    void at(double when, std::function<void()> action);
+    // the order they were scheduled). An action that does not wake (a byte
+    // leaving on a line, which no program waits for) runs when time passes
+    // it but does not end an idle wait early.
+    void at(double when, std::function<void()> action, bool wakes = true);
     // Called at every yield, with the time: a test's window events.
     void onYield(std::function<void()> hook) { yieldHook_ = std::move(hook); }
 
@@ -40,7 +42,11 @@ private:
 
     double now_;
     double dayOffset_;
-    std::multimap<double, std::function<void()>> actions_;
+    struct Action {
+        std::function<void()> run;
+        bool wakes;
+    };
+    std::multimap<double, Action> actions_;
     std::function<void()> yieldHook_;
     int yields_ = 0;
 };

@@ -39,6 +39,7 @@ void finishCheck(TrainSlot& slot, ItineraryState& state)
             slot.Finished = 1;
         }
         slot.StepIndex = slot.Route.StepCount;
+        slot.AccessoryRequested = false;
     }
 }
 
@@ -129,13 +130,15 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
         const RouteStep& s = step();
         if (k == 1) {
             // Repeated on every pass while the step differs from the one before
-            // it; a repeat waits until the previous frames have left, so a fast
-            // run of passes never outruns the line.
+            // it. The first request of the step always goes out, queued behind
+            // the step's own commands still on the line; a repeat waits until
+            // the line is free, so a fast run of passes never outruns it.
             const RouteStep& before = stepAt(slot, slot.StepIndex - 1);
             bool differs =
                 s.AccessoryNumber != before.AccessoryNumber || s.AccessoryPosition != before.AccessoryPosition;
-            if (s.AccessoryNumber > 0 && differs && !link.port.outputPending()) {
+            if (s.AccessoryNumber > 0 && differs && (!slot.AccessoryRequested || !link.port.outputPending())) {
                 SendAccessoryRequest(link, s.AccessoryNumber, s.AccessoryPosition);
+                slot.AccessoryRequested = true;
             }
         } else {
             int sum = s.AccessoryNumber + s.AccessoryPosition;
@@ -151,6 +154,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
         int code = durationCode(step());
         if (code < kLoopCode && link.clock.now() > slot.StepStart + code) {
             ++slot.StepIndex;
+            slot.AccessoryRequested = false;
             slot.StepStart = link.clock.now();
             clearOnTimeStep(k, state);
         }
@@ -159,6 +163,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     // 9. Detector wait, on the step the index now points at.
     if (durationCode(step()) > kLoopCode && detectorReportsTrain(state, durationCode(step()))) {
         ++slot.StepIndex;
+        slot.AccessoryRequested = false;
         slot.StepStart = link.clock.now();
         state.AlarmRaised = 0;
         state.SoundPlayed = 0;
@@ -168,6 +173,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     // 10. Loop back to step 1; the step start does not change.
     if (durationCode(step()) == kLoopCode) {
         slot.StepIndex = 1;
+        slot.AccessoryRequested = false;
         if (k == 1) state.SoundPlayed = 0;
     }
 

@@ -28,6 +28,9 @@ struct TrainSlot {
     int LastGroup2Sum = 0;
     int LastAccessorySum = 0;
     int16_t Elapsed = 0;
+    // Slot 1: the current step's accessory request has gone out once; its
+    // repeats wait for the line to be free. Cleared whenever the index moves.
+    bool AccessoryRequested = false;
 };
 
 // Everything one itinerary owns; created afresh, zeroed, for each itinerary.

@@ -8,16 +8,23 @@ namespace ferovia {
 class InProcessStation::Port : public StationPort {
 public:
     explicit Port(InProcessStation& station) : station_(station) {}
-    ~Port() override { station_.closed(); }
+    ~Port() override
+    {
+        station_.drain();
+        station_.closed();
+    }
     void write(std::span<const uint8_t> bytes) override { station_.write(bytes); }
     std::vector<uint8_t> readAll() override { return station_.read(); }
+    bool outputPending() override { return station_.outputPending(); }
 
 private:
     InProcessStation& station_;
 };
 
-InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings settings)
-    : clock_(clock), station_(std::move(settings), clock, log_, [this](std::span<const uint8_t> codes) {
+InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds)
+    : clock_(clock),
+      byteSeconds_(byteSeconds),
+      station_(std::move(settings), clock, log_, [this](std::span<const uint8_t> codes) {
           toProgram_.insert(toProgram_.end(), codes.begin(), codes.end());
           return codes.size();
       })
@@ -45,14 +52,42 @@ void InProcessStation::closed()
 void InProcessStation::write(std::span<const uint8_t> bytes)
 {
     for (uint8_t b : bytes) written_.push_back({b, clock_.now(), writes_});
-    ++writes_;
     carry(bytes);
+    ++writes_;
 }
 
 void InProcessStation::carry(std::span<const uint8_t> bytes)
 {
-    station_.receive(bytes);
+    const int write = writes_;
+    if (byteSeconds_ <= 0) {
+        for (uint8_t b : bytes) arrive(b, write);
+        return;
+    }
+    // Each byte leaves when the line is free and arrives ten bits later.
+    double arrival = std::max(clock_.now(), lineFreeAt_);
+    for (uint8_t b : bytes) {
+        arrival += byteSeconds_;
+        // The program does not wait for its bytes to leave: no wake-up.
+        clock_.at(
+            arrival,
+            [this, alive = alive_, b, write] {
+                if (*alive) arrive(b, write);
+            },
+            false);
+    }
+    lineFreeAt_ = arrival;
+}
+
+void InProcessStation::arrive(uint8_t byte, int write)
+{
+    received_.push_back({byte, clock_.now(), write});
+    station_.receive(std::span<const uint8_t>(&byte, 1));
     play();
+}
+
+void InProcessStation::drain()
+{
+    if (lineFreeAt_ > clock_.now()) clock_.advanceTo(lineFreeAt_);
 }
 
 std::vector<uint8_t> InProcessStation::read()

@@ -3,10 +3,15 @@
 // program opens it as its station port and talks to it as it would to the
 // real station, while tests (or a dry run) read what crossed the line.
 //
-// Bytes written reach the station at once; codes the station sends wait on
-// the line until the program reads them, and what the program left unread
-// when it closed the port is lost. The virtual clock wakes the program's
-// waits when the script sends, as a byte arriving on a real line would.
+// Between them lies the line model, a serial line at 9600 baud 8N1: a byte
+// written takes its ten bit times on the line, one byte after the other, and
+// reaches the station when its last bit has gone; meanwhile the port reports
+// output pending, as a real serial driver does (a pseudo-terminal takes a byte
+// away at once). Closing the port waits until the line has drained. Codes the
+// station sends wait on the line until the program reads them, and what the
+// program left unread when it closed the port is lost. The virtual clock
+// wakes the program's waits when the script sends, as a byte arriving on a
+// real line would.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,10 +32,15 @@ struct WrittenByte {
     int write;  // number of the write() call that carried it, from 0
 };
 
+// One byte of 8N1 (start bit, 8 data bits, stop bit) at 9600 baud, in seconds.
+constexpr double kLineByteSeconds = 10.0 / 9600.0;
+
 class InProcessStation {
 public:
-    // The station starts now on clock, which must outlive it.
-    InProcessStation(VirtualClock& clock, SimulatedStationSettings settings);
+    // The station starts now on clock, which must outlive it. byteSeconds is
+    // the time a byte takes on the line; 0 for an ideal line that carries
+    // bytes at once.
+    InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds = kLineByteSeconds);
     ~InProcessStation();
     InProcessStation(const InProcessStation&) = delete;
     InProcessStation& operator=(const InProcessStation&) = delete;
@@ -45,6 +55,8 @@ public:
 
     // Every byte the program wrote, over all openings, in order.
     const std::vector<WrittenByte>& written() const { return written_; }
+    // The same bytes as they reached the station, with their arrival times.
+    const std::vector<WrittenByte>& received() const { return received_; }
     std::vector<uint8_t> writtenValues() const;
     int writeCount() const { return writes_; }
     int readCount() const { return reads_; }
@@ -58,18 +70,26 @@ private:
 
     void write(std::span<const uint8_t> bytes);
     std::vector<uint8_t> read();
+    bool outputPending() const { return clock_.now() < lineFreeAt_; }
+    // Waits until every byte on the line has reached the station.
+    void drain();
     void closed();
     // The line from the program to the station: every byte written passes
     // here, which decides when the station receives it.
     void carry(std::span<const uint8_t> bytes);
+    // A byte reaches the station, now.
+    void arrive(uint8_t byte, int write);
     // Plays what is due, then asks the clock to come back for the next action.
     void play();
 
     VirtualClock& clock_;
+    double byteSeconds_;
+    double lineFreeAt_ = 0;  // when the last byte written reaches the station
     std::ostringstream log_;
     std::vector<uint8_t> toProgram_;  // sent by the station, not read yet
     SimulatedStation station_;
     std::vector<WrittenByte> written_;
+    std::vector<WrittenByte> received_;
     int writes_ = 0;
     int reads_ = 0;
     std::vector<double> wakes_;                                   // clock times a wake-up is asked for

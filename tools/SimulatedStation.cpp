@@ -42,7 +42,8 @@ void SimulatedStation::portOpened()
 {
     if (ended_) return;
     double now = elapsed();
-    ++openCount_;
+    // Only the first program to open the port raises DTR and restarts it.
+    if (openCount_++ == 0) bootEnds_ = now + settings_.bootSeconds;
     logLine(now, "port ouvert par un programme");
     player_.portOpened(now);
 }
@@ -69,6 +70,10 @@ void SimulatedStation::receive(std::span<const uint8_t> bytes)
 
 void SimulatedStation::take(uint8_t byte, double now)
 {
+    if (now < bootEnds_) {
+        logLine(now, "démarrage : octet " + std::to_string(byte) + " ignoré");
+        return;
+    }
     logLine(now, "reçu : " + std::to_string(byte));
     for (const StationCommand& command : decoder_.feed(byte)) logLine(now, describe(command));
     player_.received(byte, now);

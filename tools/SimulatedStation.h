@@ -9,6 +9,10 @@
 // Log lines are "   2.500 text": seconds since the start, then what
 // happened. Codes only go out while a program holds the port, as a real
 // station's bytes are lost while no one listens.
+//
+// Like the real Arduino station, it restarts when a program opens its port
+// (the opening raises DTR) and ignores every byte received during its boot,
+// logging each as "démarrage : octet N ignoré".
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -24,11 +28,16 @@
 
 namespace ferovia {
 
+// The boot of the real station, about 2 s (its boot loader's wait).
+constexpr double kStationBootSeconds = 2.0;
+
 struct SimulatedStationSettings {
     std::vector<ScriptRule> script;
     // False when the carrier cannot tell when programs open and close the
     // port: the station then sends at any time, as if one held it.
     bool seesPortOpenings = true;
+    // How long the station boots after a program opens its port; 0 for none.
+    double bootSeconds = kStationBootSeconds;
 };
 
 class SimulatedStation {
@@ -78,6 +87,7 @@ private:
     StationTrafficDecoder decoder_;
     ScriptPlayer player_;
     int openCount_ = 0;
+    double bootEnds_ = 0;  // elapsed time at which the current boot ends
     bool ended_ = false;
 };
 

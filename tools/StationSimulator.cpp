@@ -81,7 +81,7 @@ void makeComLink(int comNumber, PseudoTerminal& terminal)
 
 }  // namespace
 
-StationSimulator::StationSimulator(int comNumber, std::vector<ScriptRule> script, std::ostream& log,
+StationSimulator::StationSimulator(int comNumber, SimulatedStationSettings settings, std::ostream& log,
                                    std::ostream& errors, int inputFd)
     : errors_(errors), inputFd_(inputFd), terminal_(openTerminal())
 {
@@ -102,7 +102,7 @@ StationSimulator::StationSimulator(int comNumber, std::vector<ScriptRule> script
         ::close(watchFd_);
         watchFd_ = -1;
     }
-    SimulatedStationSettings settings{std::move(script), watchFd_ >= 0};
+    settings.seesPortOpenings = watchFd_ >= 0;
     station_ = std::make_unique<SimulatedStation>(
         std::move(settings), clock_, log, [this](std::span<const uint8_t> codes) { return sendToProgram(codes); });
 }

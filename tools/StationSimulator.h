@@ -26,7 +26,9 @@ public:
     // replaced only when it is a link to a pseudo-terminal that is gone;
     // anything else is refused with a UserError. inputFd (-1 for none) gives
     // the typed codes; log gets the traffic, errors the refused input lines.
-    StationSimulator(int comNumber, std::vector<ScriptRule> script, std::ostream& log, std::ostream& errors,
+    // Whether the station sees programs open the port is found here, whatever
+    // settings say.
+    StationSimulator(int comNumber, SimulatedStationSettings settings, std::ostream& log, std::ostream& errors,
                      int inputFd);
     // Removes the link when it still points to this station's device.
     ~StationSimulator();

@@ -34,6 +34,27 @@ TEST(VirtualClock, IdleWakesAtTheNextActionOrAfterItsLimit)
     EXPECT_DOUBLE_EQ(clock.now(), 0.025);
 }
 
+TEST(VirtualClock, QuietActionsRunOnTheWayWithoutEndingAnIdle)
+{
+    VirtualClock clock(0.0);
+    std::vector<double> seen;
+    clock.at(
+        0.005, [&] { seen.push_back(clock.now()); }, false);
+    clock.idle(0.02);
+    EXPECT_DOUBLE_EQ(clock.now(), 0.02);
+    // A quiet action may schedule one that wakes: the idle ends there.
+    clock.at(
+        0.025,
+        [&] {
+            seen.push_back(clock.now());
+            clock.at(0.03, [&] { seen.push_back(clock.now()); });
+        },
+        false);
+    clock.idle(0.05);
+    EXPECT_DOUBLE_EQ(clock.now(), 0.03);
+    EXPECT_EQ(seen, (std::vector<double>{0.005, 0.025, 0.03}));
+}
+
 TEST(VirtualClock, TimeOfDayWrapsAtMidnightWhileNowKeepsRising)
 {
     VirtualClock clock(0.0, 86399.0);

@@ -68,7 +68,9 @@ protected:
     }
 
     test::TempWorkingDir dir;
-    test::ChildProcess sim_ = start(dir.path(), {"station-sim", "--com", "7"}, "station");
+    // The station-sim plays the SPROG and the Lenz interface, which do not
+    // restart when their port is opened.
+    test::ChildProcess sim_ = start(dir.path(), {"station-sim", "--com", "7", "--boot", "0"}, "station");
     std::string senderErrors;
     std::vector<std::string> senderOutput;
 };

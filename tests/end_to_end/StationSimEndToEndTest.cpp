@@ -101,7 +101,7 @@ TEST_F(StationSim, LogsAndDecodesTrafficAndAnswersFromScriptAndKeyboard)
               "at 0 send 9                        # nobody holds the port yet: lost\n"
               "after open wait 0.1 send 250\n"
               "after 5,1,112 wait 0.2 send 211    # the train reaches detector 1\n");
-    ChildProcess sim = start({"--com", "7", "--script", (dir.path() / "script.txt").string()});
+    ChildProcess sim = start({"--com", "7", "--script", (dir.path() / "script.txt").string(), "--boot", "0"});
     ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string(), kPatience));
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::read_symlink(link).string().starts_with("/dev/pts/"));
@@ -138,6 +138,33 @@ TEST_F(StationSim, LogsAndDecodesTrafficAndAnswersFromScriptAndKeyboard)
     EXPECT_TRUE(sim.waitForLine("fin de la simulation (arrêt demandé)", kPatience));
     EXPECT_NE(sim.errors().find("ligne ignorée « abc »"), std::string::npos);
     ::close(port);
+}
+
+TEST_F(StationSim, IgnoresWhatComesDuringItsBootAfterEachOpening)
+{
+    // The station tells the end of its 0.3 s boot by a code sent 0.5 s after
+    // the opening; what was written before is lost, what comes after is taken.
+    dir.write("script.txt", "after open wait 0.5 send 250\n");
+    ChildProcess sim = start({"--com", "7", "--script", "script.txt", "--boot", "0.3"});
+    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7", kPatience));
+    int port = openSerial(link);
+    ASSERT_GE(port, 0) << std::strerror(errno);
+    writeBytes(port, {5, 1, 112});
+    EXPECT_TRUE(sim.waitForLine("démarrage : octet 5 ignoré", kPatience));
+    EXPECT_TRUE(sim.waitForLine("démarrage : octet 112 ignoré", kPatience));
+    EXPECT_EQ(readBytes(port, 1), std::vector<uint8_t>{250});
+    writeBytes(port, {5, 1, 112});
+    EXPECT_TRUE(sim.waitForLine("commande vitesse : adresse 5, sens 1, vitesse 12", kPatience));
+    EXPECT_EQ(receivedValues(sim.outputLines()), (std::vector<int>{5, 1, 112}));
+    ::close(port);
+    sim.signal(SIGINT);
+    EXPECT_EQ(sim.waitFor(kPatience), 0);
+
+    for (const char* refused : {"-1", "deux", "2,5", ""}) {
+        ChildProcess wrong = start({"--com", "7", "--boot", refused});
+        EXPECT_EQ(wrong.waitFor(kPatience), 2) << refused;
+        EXPECT_NE(wrong.errors().find("durée de démarrage invalide"), std::string::npos) << refused;
+    }
 }
 
 TEST_F(StationSim, AScriptExitEndsItAndRemovesTheLink)

@@ -89,6 +89,37 @@ TEST(TrainPass, Slot1RepeatsItsAccessoryRequestWhileTheStepLasts)
     EXPECT_EQ(f.captions["Label64"], "1");
 }
 
+TEST(TrainPass, Slot1ThrowsTheTurnoutOfAStepThatEndsInTheSamePass)
+{
+    // Each step changes the speed and throws a turnout, and lasts 0 or 1 s:
+    // the pass that sends the step's speed also ends it, while the speed's last
+    // byte is still on the line.
+    RunFixture f;
+    f.route("un", {{.address = 3, .speed = 5, .duration = 0, .accessory = 1, .position = 1},
+                   {.address = 3, .speed = 6, .duration = 1, .accessory = 2, .position = 0},
+                   {.address = 3, .speed = 7, .duration = 0, .accessory = 3, .position = 1},
+                   {.address = 3, .speed = 8, .duration = 1, .accessory = 4, .position = 0},
+                   stop(3),
+                   stop(3)});
+    f.itinerary(1, {"un"});
+    f.selection({1});
+    ASSERT_EQ(f.run(), "");
+
+    // As the station received them: no two bytes arrive at the same time.
+    const std::vector<WrittenByte>& bytes = f.station.received();
+    std::vector<Command> commands = decodeCommands(bytes);
+    for (int accessory = 1; accessory <= 4; ++accessory) {
+        std::vector<Command> requests = commandsOf(commands, Command::Accessory, accessory);
+        ASSERT_FALSE(requests.empty()) << "turnout " << accessory << " never thrown";
+        EXPECT_EQ(requests.front().value, accessory % 2) << accessory;
+        // Its first request follows the step's own bytes on the line, back to back.
+        auto first = std::find_if(bytes.begin(), bytes.end(),
+                                  [&](const WrittenByte& b) { return b.time == requests.front().time; });
+        ASSERT_NE(first, bytes.begin());
+        EXPECT_NEAR(first->time - std::prev(first)->time, kLineByteSeconds, 1e-9) << accessory;
+    }
+}
+
 TEST(TrainPass, Slot1FunctionGroup2LikeTheOthers)
 {
     RunFixture f;
@@ -254,8 +285,9 @@ TEST(TrainPass, DetectorAlreadyReportingLetsATrainSkipTheWaitStep)
 TEST(TrainPass, DetectorWaitEndsOnThePassThatReadsTheReport)
 {
     // Train 3 reaches detector 1 four seconds after the last byte of its
-    // speed command (3 at 3.0 s, 1 at 3.5 s, 105 at 4.0 s): the stop goes out
-    // as soon as the report is read, not a pass later.
+    // speed command reached the station (3 at 3.0 s, 1 at 3.5 s, 105 at
+    // 4.0 s, each on the line for one byte time): the stop goes out as soon as
+    // the report is read, not a pass later.
     RunFixture f("after 3,1,105 wait 4 send 211");
     f.route("un", {{.address = 3, .speed = 5, .duration = 101}, stop(3), stop(3)});
     f.itinerary(1, {"un"});
@@ -264,7 +296,7 @@ TEST(TrainPass, DetectorWaitEndsOnThePassThatReadsTheReport)
     auto speeds = commandsOf(f.commands(), Command::Speed, 3);
     ASSERT_EQ(speeds.size(), 2u);
     EXPECT_DOUBLE_EQ(speeds[0].time, 3.0);
-    EXPECT_DOUBLE_EQ(speeds[1].time, 8.0);
+    EXPECT_DOUBLE_EQ(speeds[1].time, 8.0 + kLineByteSeconds);
     EXPECT_EQ(speeds[1].value, 1000);
 }
 

@@ -83,7 +83,8 @@ TEST(SimulatedStation, ScriptRulesFireAtTheirVirtualTimes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         VirtualClock clock;
-        InProcessStation station(clock, {parseSimScript(c.script, "script")});
+        // An ideal line and no boot: the rules alone.
+        InProcessStation station(clock, {parseSimScript(c.script, "script"), true, 0.0}, 0.0);
         for (const Event& e : c.events) {
             if (e.kind == Event::Type) station.sendAt(e.time, e.bytes);
         }
@@ -112,11 +113,86 @@ TEST(SimulatedStation, TheProgramsIdleWaitWakesWhenTheStationSends)
     const uint8_t speed[] = {5, 1, 112};
     port->write(speed);
     clock.idle(1.0);
-    EXPECT_DOUBLE_EQ(clock.now(), 3.25);
+    // The last byte crossed the line first.
+    EXPECT_DOUBLE_EQ(clock.now(), 3.0 + 3 * kLineByteSeconds + 0.25);
     EXPECT_EQ(port->readAll(), std::vector<uint8_t>{211});
     ASSERT_EQ(station.written().size(), 3u);
     EXPECT_DOUBLE_EQ(station.written().back().time, 3.0);
     EXPECT_EQ(station.writeCount(), 1);
+}
+
+TEST(SimulatedStation, BytesTakeTheirTimeOnTheLineAndArePendingMeanwhile)
+{
+    VirtualClock clock{10.0};
+    InProcessStation station(clock, {{}, true, 0.0});
+    const double b = kLineByteSeconds;
+    EXPECT_NEAR(b, 0.0010417, 1e-7);
+    {
+        std::unique_ptr<StationPort> port = station.open();
+        EXPECT_FALSE(port->outputPending());
+        port->write(std::vector<uint8_t>{5, 1, 112});
+        EXPECT_TRUE(port->outputPending());
+        EXPECT_TRUE(station.received().empty());
+        clock.advanceTo(10.0 + 1.5 * b);
+        ASSERT_EQ(station.received().size(), 1u);
+        // A write while bytes are on the line queues behind them.
+        port->write(std::vector<uint8_t>{5});
+        clock.advanceTo(10.0 + 3.5 * b);
+        EXPECT_TRUE(port->outputPending());
+        clock.advanceTo(10.0 + 4 * b + 1e-9);
+        EXPECT_FALSE(port->outputPending());
+        // On a free line a byte leaves at once; closing waits for it.
+        clock.advanceTo(11.0);
+        port->write(std::vector<uint8_t>{167});
+    }
+    std::vector<double> arrivals;
+    for (const WrittenByte& w : station.received()) arrivals.push_back(w.time);
+    const std::vector<double> expected = {10.0 + b, 10.0 + 2 * b, 10.0 + 3 * b, 10.0 + 4 * b, 11.0 + b};
+    ASSERT_EQ(arrivals.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(arrivals[i], expected[i], 1e-9) << i;
+    EXPECT_DOUBLE_EQ(station.written().back().time, 11.0);  // as the program wrote it
+    EXPECT_EQ(station.logLines().back(), "   1.001 port fermé par le programme");
+}
+
+TEST(SimulatedStation, BootsAtEachOpeningAndIgnoresWhatComesMeanwhile)
+{
+    // Ideal line: the bytes arrive when written.
+    VirtualClock clock;
+    InProcessStation station(clock, {parseSimScript("at 2.5 send 9\n", "script"), true, 2.0}, 0.0);
+    std::unique_ptr<StationPort> port = station.open();
+    clock.advanceTo(1.0);
+    port->write(std::vector<uint8_t>{5, 1});
+    clock.advanceTo(1.999);
+    port->write(std::vector<uint8_t>{112});
+    clock.advanceTo(2.0);
+    port->write(std::vector<uint8_t>{3});
+    // A second program opening the port while one holds it restarts nothing.
+    std::unique_ptr<StationPort> second = station.open();
+    second->write(std::vector<uint8_t>{1, 100});
+    clock.advanceTo(3.0);
+    EXPECT_EQ(port->readAll(), std::vector<uint8_t>{9});  // it sends during its boot as after
+    second.reset();
+    port.reset();
+    // The next opening boots it again.
+    clock.advanceTo(10.0);
+    port = station.open();
+    clock.advanceTo(11.0);
+    port->write(std::vector<uint8_t>{7});
+    EXPECT_EQ(station.logLines(), (std::vector<std::string>{
+                                      "   0.000 port ouvert par un programme",
+                                      "   1.000 démarrage : octet 5 ignoré",
+                                      "   1.000 démarrage : octet 1 ignoré",
+                                      "   1.999 démarrage : octet 112 ignoré",
+                                      "   2.000 reçu : 3",
+                                      "   2.000 port ouvert par un programme",
+                                      "   2.000 reçu : 1",
+                                      "   2.000 reçu : 100",
+                                      "   2.000 commande vitesse : adresse 3, sens 1, vitesse 0",
+                                      "   2.500 envoyé : 9 (ligne 1 du script)",
+                                      "   3.000 port fermé par le programme",
+                                      "  10.000 port ouvert par un programme",
+                                      "  11.000 démarrage : octet 7 ignoré",
+                                  }));
 }
 
 }  // namespace
