@@ -22,6 +22,7 @@
 #include "link/Lenz.h"
 #include "link/Sprog.h"
 #include "link/XpressNet.h"
+#include "run/ItineraryRun.h"
 
 namespace ferovia {
 
@@ -55,14 +56,76 @@ QSpinBox* spinBox(const char* name, int low, int high, int value)
 
 }  // namespace
 
+// The Arduino station's port as one command writes to it: the panel's held
+// port, opened at the command's first byte.
+class HandsetCommandsWindow::HeldArduinoPort : public StationPort {
+public:
+    HeldArduinoPort(HandsetCommandsWindow& window, std::function<int()> comNumber)
+        : window_(window), comNumber_(std::move(comNumber))
+    {
+    }
+    void write(std::span<const uint8_t> bytes) override { port().write(bytes); }
+    std::vector<uint8_t> readAll() override
+    {
+        return window_.arduinoPort_ ? window_.arduinoPort_->readAll() : std::vector<uint8_t>{};
+    }
+    bool outputPending() override { return window_.arduinoPort_ && window_.arduinoPort_->outputPending(); }
+
+private:
+    StationPort& port()
+    {
+        try {
+            return window_.arduinoPort(comNumber_());
+        } catch (const UserError&) {
+            window_.releaseStationPort();  // gone: the next command opens it anew
+            throw;
+        }
+    }
+    HandsetCommandsWindow& window_;
+    std::function<int()> comNumber_;
+};
+
 HandsetCommandsWindow::HandsetCommandsWindow(HandsetCommandsServices services)
     : OutsideWindow(QStringLiteral("HandsetCommandsWindow"), QStringLiteral("Commandes manette"), Content::Own),
       services_(std::move(services))
 {
     buildControls();
+    setStationPortReleaser(this, [this] { releaseStationPort(); });
 }
 
-HandsetCommandsWindow::~HandsetCommandsWindow() = default;
+HandsetCommandsWindow::~HandsetCommandsWindow()
+{
+    setStationPortReleaser(this, nullptr);
+}
+
+void HandsetCommandsWindow::releaseStationPort()
+{
+    arduinoPort_.reset();
+    arduinoComNumber_ = 0;
+}
+
+void HandsetCommandsWindow::hideEvent(QHideEvent* event)
+{
+    releaseStationPort();
+    OutsideWindow::hideEvent(event);
+}
+
+StationPort& HandsetCommandsWindow::arduinoPort(int comNumber)
+{
+    if (arduinoPort_ && arduinoComNumber_ == comNumber) return *arduinoPort_;
+    releaseStationPort();
+    arduinoPort_ = services_.openPort(comNumber);
+    arduinoComNumber_ = comNumber;
+    report(QStringLiteral("Centrale Arduino : port COM%1 ouvert, attente de %2 s pendant son démarrage…")
+               .arg(comNumber)
+               .arg(kStationSettleSeconds),
+           false);
+    services_.pump->yield();
+    // The station restarts on the opening and ignores what comes meanwhile;
+    // window events wait, as in a run.
+    services_.pump->waitUntil(services_.clock->now() + kStationSettleSeconds, false);
+    return *arduinoPort_;
+}
 
 HandsetCommandsWindow* HandsetCommandsWindow::forThisComputer()
 {
@@ -152,23 +215,29 @@ void HandsetCommandsWindow::sendAccessory()
 void HandsetCommandsWindow::command(const std::function<QString(StationKind stationKind, StationLink& link)>& send)
 {
     auto sendOnItsPort = [&] {
-        // Let go after the port below is closed.
+        // Let go after a port opened for this command only is closed.
         StationLineGuard guard(LineUse::manualCommand);
         StationKind stationKind = ReadInterfaceSettings().StationKind;
-        StationPortOpener open = services_.openPort;
-        PortOpenedOnWrite port(
-            [open](int) {
-                std::optional<int16_t> com = readStationPortNumber();
-                if (!com) {
-                    throw UserError(std::string("Le port de la centrale n'est pas enregistré (") + kStationPortFile +
-                                    ") : entrez son numéro dans la fenêtre principale et cliquez « valider ».");
-                }
-                return open(*com);
-            },
-            0);
+        auto comNumber = [] {
+            std::optional<int16_t> com = readStationPortNumber();
+            if (!com) {
+                throw UserError(std::string("Le port de la centrale n'est pas enregistré (") + kStationPortFile +
+                                ") : entrez son numéro dans la fenêtre principale et cliquez « valider ».");
+            }
+            return static_cast<int>(*com);
+        };
         NamedWindowCaptions captions(captionWindowFor(stationKind));
-        StationLink link{port, *services_.clock, *services_.pump, captions};
-        report(send(stationKind, link), false);
+        if (stationKind == StationKind::SPROG || isLenzStation(stationKind)) {
+            releaseStationPort();
+            StationPortOpener open = services_.openPort;
+            PortOpenedOnWrite port([open, comNumber](int) { return open(comNumber()); }, 0);
+            StationLink link{port, *services_.clock, *services_.pump, captions};
+            report(send(stationKind, link), false);
+        } else {
+            HeldArduinoPort port(*this, comNumber);
+            StationLink link{port, *services_.clock, *services_.pump, captions};
+            report(send(stationKind, link), false);
+        }
     };
     attemptTelling([this](const QString& text) { report(text, true); }, QStringLiteral("La commande"), sendOnItsPort);
 }

@@ -4,10 +4,15 @@
 // and two buttons that send them the way config.txt says the layout is
 // equipped (Arduino station codes, SPROG lines, Lenz messages; accessories
 // through the VM110 outputs and the SPROG, or the Lenz accessory pulse).
-// Outside an itinerary run each command opens the station port of
-// portcomarduino.txt at its first byte and closes it at its end; during a run
-// it is refused (StationLineGuard). The window takes the place of the handset
-// commands window of the "Outils" menu.
+// The station port is the one of portcomarduino.txt. The Arduino station
+// restarts when its port is opened, so the panel opens it once, at the first
+// command that writes to it, waits the run's settle saying so, and keeps it
+// open while the panel is shown; it closes it when the panel is hidden or
+// closed, and when a run or a recording is about to open the port
+// (releaseStationPort). The SPROG and the Lenz interface do not restart:
+// each command opens their port at its first byte and closes it at its end.
+// During a run every command is refused (StationLineGuard). The window takes
+// the place of the handset commands window of the "Outils" menu.
 #include <functional>
 #include <memory>
 
@@ -38,7 +43,18 @@ public:
     // Qt's event loop, the serial ports, the VM110 board on USB.
     static HandsetCommandsWindow* forThisComputer();
 
+    // Closes the Arduino station's port if the panel holds it.
+    void releaseStationPort();
+    bool holdsStationPort() const { return arduinoPort_ != nullptr; }
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    class HeldArduinoPort;
+    // The Arduino station's port on COM n, opened and settled at the first
+    // call, then kept.
+    StationPort& arduinoPort(int comNumber);
     void buildControls();
     void sendLoco();       // "Envoyer à la locomotive"
     void sendAccessory();  // "Commuter l'accessoire"
@@ -49,6 +65,8 @@ private:
 
     HandsetCommandsServices services_;
     QLabel* status_ = nullptr;
+    std::unique_ptr<StationPort> arduinoPort_;
+    int arduinoComNumber_ = 0;
 };
 
 }  // namespace ferovia

@@ -1,5 +1,7 @@
 #include "base/StationLineGuard.h"
 
+#include <map>
+
 #include "base/Errors.h"
 
 namespace ferovia {
@@ -8,6 +10,8 @@ namespace {
 
 // Everything runs on the window thread: plain counters are enough.
 int gHolders[3] = {0, 0, 0};
+
+std::map<const void*, std::function<void()>> gReleasers;
 
 int& holders(LineUse use)
 {
@@ -50,6 +54,18 @@ StationLineGuard::StationLineGuard(LineUse use) : use_(use)
         if (r.start == use && lineInUse(r.holder)) throw UserError(r.message);
     }
     ++holders(use);
+    if (use == LineUse::itineraryRun || use == LineUse::handsetRecording) {
+        for (const auto& [owner, release] : gReleasers) release();
+    }
+}
+
+void setStationPortReleaser(const void* owner, std::function<void()> release)
+{
+    if (release) {
+        gReleasers[owner] = std::move(release);
+    } else {
+        gReleasers.erase(owner);
+    }
 }
 
 StationLineGuard::~StationLineGuard()

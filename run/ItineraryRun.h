@@ -16,7 +16,9 @@
 
 namespace ferovia {
 
-// The station settles this long after its port opens, before the first byte.
+// After opening the Arduino station's port, the wait before the first byte:
+// opening the port restarts the station, which ignores what comes during its
+// boot.
 constexpr double kStationSettleSeconds = 3.0;
 
 struct RunEnvironment {

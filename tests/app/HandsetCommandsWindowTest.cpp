@@ -1,5 +1,6 @@
-// The manual command panel: what each station kind of config.txt sends, on a
-// port opened for the command only, and the refusals.
+// The manual command panel: what each station kind of config.txt sends (the
+// Arduino station's port held and settled, the others' opened per command),
+// and the refusals.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include "link/ArduinoStation.h"
 #include "link/Lenz.h"
 #include "link/XpressNet.h"
+#include "record/HandsetRecorder.h"
+#include "run/ItineraryRun.h"
 
 using namespace ferovia;
 using namespace ferovia::test;
@@ -70,6 +73,24 @@ public:
         for (const auto& w : timelinePort.writes) bytes.insert(bytes.end(), w.begin(), w.end());
         return bytes;
     }
+    // The panel's port is the Arduino station, in-process: it boots when
+    // opened and ignores the bytes of its boot.
+    void onTheArduinoStation()
+    {
+        window = std::make_unique<HandsetCommandsWindow>(
+            HandsetCommandsServices{&clock, &clock, stationPorts.opener(), &board});
+    }
+    // The station's log lines that hold the text, once the last bytes written
+    // have crossed the line.
+    std::vector<std::string> stationLog(const std::string& containing)
+    {
+        clock.advanceTo(clock.now() + 0.1);
+        std::vector<std::string> lines;
+        for (const std::string& line : station.logLines()) {
+            if (line.find(containing) != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    }
 
     TempWorkingDir dir;
     VirtualClock clock{50.0};
@@ -79,6 +100,8 @@ public:
     // Each opening lends the one timeline port.
     PortLender ports{clock, timelinePort};
     std::function<void()> failOnOpening;  // throws what opening the port throws
+    InProcessStation station{clock, {}};
+    PortLender stationPorts{clock, station};
     std::unique_ptr<HandsetCommandsWindow> window;
 };
 
@@ -149,33 +172,104 @@ TEST_F(Panel, LenzSendsItsMessagesAndShowsTheAccessoryInTheRecordingWindow)
 
 TEST_F(Panel, ArduinoStationGetsItsCodes)
 {
+    onTheArduinoStation();
     dir.write("config.txt", "0,0\r\n");
     loco(5, true, 12, {0, 1});
-    EXPECT_EQ(written(), (std::vector<uint8_t>{5, 1, 112, 5, 167, 5, 190}));
+    EXPECT_EQ(station.writtenValues(), (std::vector<uint8_t>{5, 1, 112, 5, 167, 5, 190}));
+    EXPECT_EQ(stationLog("commande vitesse").size(), 1u);
+    EXPECT_EQ(stationLog("groupe de fonctions").size(), 2u);
 
-    timelinePort.writes.clear();
     loco(5, true, 20);  // the Arduino station's speeds are 0 to 19
-    EXPECT_TRUE(timelinePort.writes.empty());
+    EXPECT_EQ(station.written().size(), 7u);
     EXPECT_NE(status().find("vitesses 0 à 19"), std::string::npos) << status();
+}
+
+TEST_F(Panel, ArduinoStationPortOpenedOnceSettledAndHeldWhileThePanelIsShown)
+{
+    // Opening the port restarts the station, which ignores what comes during
+    // its boot: the panel opens it at the first command only, and waits the
+    // run's 3 s before the first byte.
+    onTheArduinoStation();
+    dir.write("config.txt", "0,0\r\n");
+    window->show();
+    std::string duringSettle;
+    clock.at(51.0, [&] { duringSettle = status(); });
+    loco(5, true, 12);
+    EXPECT_EQ(stationPorts.opened, std::vector<int>{4});
+    EXPECT_NE(duringSettle.find("attente de 3 s"), std::string::npos) << duringSettle;
+    ASSERT_FALSE(station.written().empty());
+    EXPECT_DOUBLE_EQ(station.written().front().time, 53.0);
+
+    // The next commands find it open and settled: they go out at once.
+    accessory(6, 1);
+    loco(5, true, 0);
+    EXPECT_EQ(stationPorts.opened, std::vector<int>{4});
+    EXPECT_EQ(stationPorts.closed, 0);
+    const WrittenByte& request = station.written()[7];
+    EXPECT_EQ(request.value, 0xFF);
+    EXPECT_DOUBLE_EQ(request.time, 55.0);  // right after the locomotive's last byte
+
+    // Closing the panel closes the port; the next command opens it anew.
+    window->close();
+    EXPECT_EQ(stationPorts.closed, 1);
+    window->show();
+    accessory(6, 0);
+    EXPECT_EQ(stationPorts.opened, (std::vector<int>{4, 4}));
+    EXPECT_EQ(stationPorts.closed, 1);
+    window->hide();
+    EXPECT_EQ(stationPorts.closed, 2);
+
+    EXPECT_EQ(stationLog("ignoré"), std::vector<std::string>{}) << "bytes lost in the station's boot";
+    EXPECT_EQ(stationLog("commande vitesse").size(), 2u);
+    EXPECT_EQ(stationLog("accessoire").size(), 2u);
+}
+
+TEST_F(Panel, ARunOrARecordingTakesTheArduinoPortFromThePanel)
+{
+    onTheArduinoStation();
+    dir.write("config.txt", "0,0\r\n");
+    window->show();
+    CaptionLog captions;
+    RecordingSound sound{clock};
+    EscapeLatch escape;
+    int closesAtOpening = -1;
+    StationPortOpener open = [&](int) -> std::unique_ptr<StationPort> {
+        closesAtOpening = stationPorts.closed;
+        throw UserError("Le port COM4 est introuvable.");
+    };
+
+    loco(5, true, 12);
+    RunEnvironment run{clock, clock, captions, sound, escape, open};
+    EXPECT_THROW(ItineraryRun(4, run), UserError);
+    EXPECT_EQ(closesAtOpening, 1) << "the panel still held the port when the run opened it";
+
+    loco(5, true, 0);
+    RecordingEnvironment recording{clock, clock, captions, escape, open};
+    EXPECT_THROW(HandsetRecord(4, recording), UserError);
+    EXPECT_EQ(closesAtOpening, 2) << "the panel still held the port when the recording opened it";
+    EXPECT_EQ(stationPorts.opened, (std::vector<int>{4, 4}));
 }
 
 TEST_F(Panel, ArduinoStationGetsTheAccessoryRequestOfARun)
 {
+    onTheArduinoStation();
     dir.write("config.txt", "0,0\r\n");
     accessory(6, 1);
-    EXPECT_EQ(written(), (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8}));
+    EXPECT_EQ(station.writtenValues(), (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8}));
     EXPECT_EQ(board.calls, 0);
 
     // With the VM110 chosen, the board serves accessories 1 to 8 and the
     // station the others.
-    timelinePort.writes.clear();
     dir.write("config.txt", "0,1\r\n");
     accessory(6, 0);
     EXPECT_EQ(board.calls, 1);
-    EXPECT_TRUE(timelinePort.writes.empty());
+    EXPECT_EQ(station.written().size(), 6u);
     accessory(9, 0);
     EXPECT_EQ(board.calls, 1);
-    EXPECT_EQ(written(), (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x02, 0x88, 0xD8}));
+    const std::vector<uint8_t> all = station.writtenValues();
+    EXPECT_EQ(std::vector<uint8_t>(all.begin() + 6, all.end()),
+              (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x02, 0x88, 0xD8}));
+    EXPECT_EQ(stationLog("accessoire").size(), 2u) << "the station took both requests";
 }
 
 TEST_F(Panel, BoardOnlyNeedsNoPort)
