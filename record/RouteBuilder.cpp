@@ -53,13 +53,19 @@ std::vector<LogRecord> readLog(std::string_view text)
     return records;
 }
 
-// The time between records i and i + 1 as a step duration.
+// The time between records i and i + 1 as a step duration. A time earlier
+// than the one before is a passage through midnight when the day's 86400 s
+// then give a step that fits; otherwise the clock was set back, and the
+// negative duration drops the record.
 int16_t secondsBetween(const std::vector<LogRecord>& log, int i)
 {
     int64_t seconds = static_cast<int64_t>(log[i + 1].time) - log[i].time;
-    // A recording that went past midnight: its clock started again from 0.
-    if (seconds < 0) seconds += kSecondsPerDay;
-    if (seconds < 0 || seconds > INT16_MAX) {
+    if (seconds < 0) {
+        const int64_t pastMidnight = seconds + kSecondsPerDay;
+        if (pastMidnight >= 0 && pastMidnight <= INT16_MAX) return static_cast<int16_t>(pastMidnight);
+        return static_cast<int16_t>(std::max<int64_t>(seconds, INT16_MIN));
+    }
+    if (seconds > INT16_MAX) {
         throw UserError(std::string("Journal « ") + kRecordingLogFile + " » : les enregistrements " +
                         std::to_string(i) + " (" + std::to_string(log[i].time) + " s) et " + std::to_string(i + 1) +
                         " (" + std::to_string(log[i + 1].time) + " s) sont trop éloignés : une étape dure " +

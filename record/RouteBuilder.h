@@ -16,9 +16,10 @@ inline constexpr int kMaxLogRecords = 1000;
 
 // The DraftRoute text for a log text (named in messages as temp.txt). Throws
 // UserError when the log is empty, holds more than 1000 records or a short
-// last record, a field does not fit, or two records lie more than 32767 s
-// apart. A record earlier in the day than the one before it was written past
-// midnight: the day's 86400 s are added.
+// last record, a field does not fit, or a record lies more than 32767 s after
+// the one before it. A record earlier in the day than the one before it was
+// written past midnight when the day's 86400 s added give at most 32767 s;
+// otherwise the clock was set back, and the record is dropped.
 std::string draftRouteFromLog(std::string_view logText);
 
 // The step that closes a route: the train of that address stopped, direction

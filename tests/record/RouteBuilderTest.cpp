@@ -90,6 +90,41 @@ TEST(RouteBuilder, LogsAndTheirDraftRoutes)
     }
 }
 
+// A time that goes back is a passage through midnight only when the day's
+// 86400 s then give a step that fits 16 bits; otherwise the clock went back,
+// and the record, with its negative duration, is dropped like any other.
+TEST(RouteBuilder, AClockThatGoesBackDropsTheRecordAndTheBuildGoesOn)
+{
+    std::string longStop;
+    for (int k = 0; k < 330; ++k) longStop += step(3, 4, 99);
+    longStop += step(3, 4, 97);  // 330 * 99 + 97 = 32767
+    struct Case {
+        const char* what;
+        std::string log;
+        std::string draft;
+    };
+    const Case cases[] = {
+        {"back by one second", rec(3, 1, 100) + rec(3, 2, 105) + rec(3, 3, 104) + rec(3, 0, 110),
+         step(3, 1, 5) + step(3, 3, 6) + stops(3)},
+        {"back by an hour: the end of summer time", rec(3, 1, 7200) + rec(3, 2, 3600) + rec(3, 0, 3610),
+         step(3, 2, 10) + stops(3)},
+        {"back by 11 h 6 min: no midnight could give a step of 16 bits", rec(3, 4, 50000) + rec(3, 0, 10000), stops(3)},
+        {"the longest passage through midnight: a step of 32767 s", rec(3, 4, 53633) + rec(3, 0, 0),
+         longStop + stops(3)},
+        {"one second more cannot be a passage through midnight", rec(3, 4, 53632) + rec(3, 0, 0), stops(3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string draft;
+        try {
+            draft = draftRouteFromLog(c.log);
+        } catch (const UserError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        EXPECT_EQ(draft, c.draft);
+    }
+}
+
 TEST(RouteBuilder, AThousandRecordsFit)
 {
     std::string log;
@@ -129,8 +164,6 @@ TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
         {"a field that is not a number", rec(3, 4, 100) + rec(3, 0, 104).replace(0, 1, "x"), "« x » n'est pas"},
         {"a time difference beyond 16 bits", rec(3, 4, 100) + rec(3, 4, 200) + rec(3, 0, 40000),
          "les enregistrements 2 (200 s) et 3 (40000 s) sont trop éloignés"},
-        {"beyond 16 bits even past midnight", rec(3, 4, 50000) + rec(3, 0, 10000),
-         "les enregistrements 1 (50000 s) et 2 (10000 s)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
