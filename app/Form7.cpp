@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -80,6 +81,10 @@ Form7::Form7(QWidget* parent, DeviceSource devices) : QWidget(parent, Qt::Window
 
 void Form7::showEvent(QShowEvent* event)
 {
+    // The window opens with an empty list: a survey shown again later would
+    // describe ports as they were then. A window restored from the task bar
+    // keeps its list.
+    if (!event->spontaneous()) list1_->clear();
     attempt(this, [this] { refreshDevices(); });
     QWidget::showEvent(event);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The COM port list: "Liste des ports COM" (Command1) fills List1 with the
-// sixteen survey lines. Below them, the serial devices plugged in, the COM
+// sixteen survey lines; List1 is empty each time the window opens. Below them, the serial devices plugged in, the COM
 // numbers each answers to, and a button that links the chosen device to a COM
 // number, so that nobody has to make that link by hand.
 #include <QWidget>

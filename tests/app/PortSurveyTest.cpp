@@ -126,6 +126,20 @@ TEST_F(PortSurvey, Form7ButtonFillsSixteenLinesEveryTime)
     screenshot(form7, "form7");
 }
 
+TEST_F(PortSurvey, Form7OpensWithAnEmptyListEachTime)
+{
+    Form7 form7(nullptr, [] { return std::vector<SerialDevice>{}; });
+    QListWidget* list = control<QListWidget>(form7, "List1");
+    form7.show();
+    EXPECT_EQ(list->count(), 0);
+    control<QPushButton>(form7, "Command1")->click();
+    EXPECT_EQ(list->count(), 16);
+    // Closed, then opened again from the menu: the last survey is gone.
+    form7.hide();
+    form7.show();
+    EXPECT_EQ(list->count(), 0);
+}
+
 TEST_F(PortSurvey, PortsCommandPrintsTheSixteenLinesAndNothingElse)
 {
     std::string expected;
