@@ -27,7 +27,7 @@ std::string numberLines(const std::vector<int16_t>& numbers)
 
 std::vector<std::string> readItineraryCatalog()
 {
-    TextRecordReader in(readDataFile(kCatalogFile), kCatalogFile);
+    TextRecordReader in(readDataFile(kCatalogFile, kMaxDataFileBytes), kCatalogFile);
     if (in.atEnd()) throw UserError("Le fichier " + quoted(kCatalogFile) + " est vide : il ne nomme aucun itinéraire.");
     std::vector<std::string> names;
     while (!in.atEnd()) {
@@ -49,7 +49,7 @@ void appendToSelection(int16_t itineraryNumber)
 {
     std::string text;
     std::error_code ec;
-    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile);
+    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile, kMaxDataFileBytes);
     if (!TextRecordReader(text, kSelectionListFile).atEnd()) {
         std::size_t count = parseSelectionList(text, kSelectionListFile).size();
         if (count >= kMaxSelectionEntries) {

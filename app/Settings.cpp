@@ -19,7 +19,7 @@ std::optional<int16_t> readPortFile(const char* fileName)
 {
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) return std::nullopt;
-    TextRecordReader in(readDataFile(fileName), fileName);
+    TextRecordReader in(readDataFile(fileName, kMaxSettingsFileBytes), fileName);
     if (in.atEnd()) return std::nullopt;
     return in.readInt16();
 }
@@ -36,7 +36,7 @@ InterfaceSettings ReadInterfaceSettings()
     std::error_code ec;
     if (!std::filesystem::exists(kConfigFile, ec)) return {};
     try {
-        TextRecordReader in(readDataFile(kConfigFile), kConfigFile);
+        TextRecordReader in(readDataFile(kConfigFile, kMaxSettingsFileBytes), kConfigFile);
         InterfaceSettings settings;
         settings.StationKind = static_cast<StationKind>(in.readInt16());
         settings.FeedbackKind = static_cast<FeedbackKind>(in.readInt16());

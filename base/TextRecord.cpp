@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "base/Errors.h"
 
@@ -25,73 +24,178 @@ std::string_view trim(std::string_view s)
 
 }  // namespace
 
-std::string readDataFile(const std::filesystem::path& path)
+namespace {
+
+std::string sizeText(std::size_t bytes)
 {
+    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " Mio";
+    if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " Kio";
+    return std::to_string(bytes) + " octets";
+}
+
+// The length of the printable UTF-8 character at the start of text, or 0 when
+// its first byte starts none (a control character, a broken or overlong
+// sequence, a surrogate, a code point past U+10FFFF).
+std::size_t printableCharacterLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(k) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code >= 0x80 && code <= 0x9F) return 0;  // C1 control characters
+    return length;
+}
+
+}  // namespace
+
+std::string shownField(std::string_view text)
+{
+    constexpr int kShownCharacters = 40;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    int characters = 0;
+    while (!text.empty()) {
+        if (characters == kShownCharacters) return shown + "…";
+        std::size_t length = printableCharacterLength(text);
+        if (length > 0) {
+            shown += text.substr(0, length);
+        } else {
+            const auto b = static_cast<unsigned char>(text.front());
+            length = 1;
+            shown += "\\x";
+            shown += hex[b >> 4];
+            shown += hex[b & 15];
+        }
+        text.remove_prefix(length);
+        ++characters;
+    }
+    return shown;
+}
+
+std::string shownFileName(const std::filesystem::path& path)
+{
+    const std::string folder = path.parent_path().generic_string();
+    const std::string name = shownField(path.filename().string());
+    return folder.empty() ? name : folder + "/" + name;
+}
+
+std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes)
+{
+    const std::string shown = shownFileName(path);
+    auto tooLarge = [&] {
+        return UserError("Le fichier « " + shown + " » fait plus de " + sizeText(maxBytes) + " : il est refusé.");
+    };
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-        throw UserError("Le fichier « " + path.generic_string() + " » est introuvable.");
+        throw UserError("Le fichier « " + shown + " » est introuvable.");
+    }
+    // A file far too large is refused before it is opened; the read below
+    // stops one byte past the limit for what the size did not tell (a device,
+    // a file that grows).
+    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > maxBytes && !ec) {
+        throw tooLarge();
     }
     std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path, ec)) {
-        throw UserError("Le fichier « " + path.generic_string() + " » ne peut pas être lu.");
+        throw UserError("Le fichier « " + shown + " » ne peut pas être lu.");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char chunk[16 * 1024];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > maxBytes) throw tooLarge();
+    }
     if (in.bad()) {
-        throw UserError("Le fichier « " + path.generic_string() + " » n'a pas pu être lu.");
+        throw UserError("Le fichier « " + shown + " » n'a pas pu être lu.");
     }
-    return text.str();
+    return text;
 }
 
-TextRecordReader::TextRecordReader(std::string_view text, std::string fileName) : fileName_(std::move(fileName))
+TextRecordReader::TextRecordReader(std::string text, std::string fileName)
+    : text_(std::move(text)), fileName_(std::move(fileName))
 {
-    // Split into lines (CR LF, LF or a lone CR), then each non-blank line into
-    // comma-separated fields; a quoted field runs to its closing quote.
-    std::size_t lineNo = 0;
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        ++lineNo;
-        pos = end;
-        if (pos < text.size() && text[pos] == '\r') ++pos;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
+}
 
-        if (trim(line).empty()) continue;
-        std::size_t i = 0;
-        while (true) {
-            Field field;
-            field.line = lineNo;
-            while (i < line.size() && isBlank(line[i])) ++i;
-            if (i < line.size() && line[i] == '"') {
-                std::size_t close = line.find('"', i + 1);
-                if (close == std::string_view::npos) close = line.size();
-                field.text = std::string(line.substr(i + 1, close - i - 1));
-                field.quoted = true;
-                i = close + 1;
-                // Anything between the closing quote and the next comma is dropped.
-                std::size_t comma = line.find(',', std::min(i, line.size()));
-                i = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
-            } else {
-                std::size_t comma = line.find(',', i);
-                std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
-                field.text = std::string(trim(line.substr(i, stop - i)));
-                i = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
-            }
-            fields_.push_back(std::move(field));
-            if (i > line.size()) break;
+void TextRecordReader::scan() const
+{
+    // Lines end with CR LF, LF or a lone CR; a blank line holds no field. In a
+    // line, fields are separated by commas; a quoted field runs to its
+    // closing quote.
+    const std::string_view text = text_;
+    while (!pending_) {
+        if (!inLine_) {
+            if (pos_ >= text.size()) return;
+            std::size_t end = text.find_first_of("\r\n", pos_);
+            if (end == std::string_view::npos) end = text.size();
+            lineBegin_ = pos_;
+            lineEnd_ = end;
+            ++lineNumber_;
+            pos_ = end;
+            if (pos_ < text.size() && text[pos_] == '\r') ++pos_;
+            if (pos_ < text.size() && text[pos_] == '\n') ++pos_;
+            if (trim(text.substr(lineBegin_, lineEnd_ - lineBegin_)).empty()) continue;
+            inLine_ = true;
+            column_ = 0;
         }
+        const std::string_view line = text.substr(lineBegin_, lineEnd_ - lineBegin_);
+        std::size_t i = column_;
+        Field field;
+        field.line = lineNumber_;
+        while (i < line.size() && isBlank(line[i])) ++i;
+        if (i < line.size() && line[i] == '"') {
+            std::size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) close = line.size();
+            field.text = std::string(line.substr(i + 1, close - i - 1));
+            field.quoted = true;
+            i = close + 1;
+            // Anything between the closing quote and the next comma is dropped.
+            std::size_t comma = line.find(',', std::min(i, line.size()));
+            i = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+        } else {
+            std::size_t comma = line.find(',', i);
+            std::size_t stop = comma == std::string_view::npos ? line.size() : comma;
+            field.text = std::string(trim(line.substr(i, stop - i)));
+            i = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+        }
+        column_ = i;
+        if (i > line.size()) inLine_ = false;
+        pending_ = std::move(field);
     }
 }
 
-const TextRecordReader::Field& TextRecordReader::take()
+bool TextRecordReader::atEnd() const
+{
+    scan();
+    return !pending_;
+}
+
+TextRecordReader::Field TextRecordReader::take()
 {
     if (atEnd()) {
         throw UserError("Fichier « " + fileName_ + " » : fin du fichier atteinte avant le champ " +
                         std::to_string(fieldNumber()) + ".");
     }
-    return fields_[next_++];
+    Field field = std::move(*pending_);
+    pending_.reset();
+    ++next_;
+    return field;
 }
 
 std::string TextRecordReader::readString()
@@ -132,15 +236,15 @@ std::optional<double> parseDecimal(std::string_view text)
 
 double TextRecordReader::readNumber(double lo, double hi, const char* range)
 {
-    const Field& field = take();
+    const Field field = take();
     std::optional<double> value = parseDecimal(field.text);
     std::string where = "Fichier « " + fileName_ + " », ligne " + std::to_string(field.line) + ", champ " +
                         std::to_string(next_) + " : ";
     if (!value) {
-        throw UserError(where + "« " + field.text + " » n'est pas un nombre entier.");
+        throw UserError(where + "« " + shownField(field.text) + " » n'est pas un nombre entier.");
     }
     if (*value < lo || *value > hi) {
-        throw UserError(where + field.text + " sort des limites (" + range + ").");
+        throw UserError(where + shownField(field.text) + " sort des limites (" + range + ").");
     }
     return *value;
 }

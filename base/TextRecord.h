@@ -11,21 +11,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ferovia {
 
+// The most a data file can need: a route, the catalog, a selection, an
+// itinerary, the recording log (1000 records) or a DraftRoute.
+inline constexpr std::size_t kMaxDataFileBytes = 1024 * 1024;
+// The most a settings file can need (a line of one or two numbers; the VM110
+// state file, one).
+inline constexpr std::size_t kMaxSettingsFileBytes = 4 * 1024;
+
 // The whole content of a data file. Throws UserError naming the file when it
-// is missing or cannot be read.
-std::string readDataFile(const std::filesystem::path& path);
+// is missing, cannot be read, or holds more than maxBytes; a file that is too
+// large is refused before it is read.
+std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// A field of a data file as a message shows it: its first 40 characters (then
+// "…"), each byte that is not part of a printable UTF-8 character written as
+// \xNN.
+std::string shownField(std::string_view text);
+// A file named in a message: its folder, then its name shown as a field (a
+// route file's name comes from an itinerary file).
+std::string shownFileName(const std::filesystem::path& path);
 
 class TextRecordReader {
 public:
     // The text of a file (readDataFile), named for messages. An empty file
-    // gives a reader that is at its end.
-    TextRecordReader(std::string_view text, std::string fileName);
+    // gives a reader that is at its end. The text is split into fields only
+    // as they are read, so a reader that stops early never looks further.
+    TextRecordReader(std::string text, std::string fileName);
 
-    bool atEnd() const { return next_ >= fields_.size(); }
+    bool atEnd() const;
     const std::string& fileName() const { return fileName_; }
 
     // The next field as text (quotes removed). Throws at the end of the file.
@@ -46,12 +62,23 @@ private:
         bool quoted = false;
         std::size_t line = 0;
     };
-    const Field& take();
+    // Scans up to the next field, if there is one, into pending_.
+    void scan() const;
+    Field take();
     double readNumber(double lo, double hi, const char* range);
 
+    std::string text_;
     std::string fileName_;
-    std::vector<Field> fields_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0;  // fields taken
+    // Where scanning stands: the next line starts at pos_; within the current
+    // line [lineBegin_, lineEnd_), the next field starts at column_.
+    mutable std::size_t pos_ = 0;
+    mutable std::size_t lineBegin_ = 0;
+    mutable std::size_t lineEnd_ = 0;
+    mutable std::size_t column_ = 0;
+    mutable bool inLine_ = false;
+    mutable std::size_t lineNumber_ = 0;
+    mutable std::optional<Field> pending_;
 };
 
 // Rounds a decimal text to an integer, halves to even ("2.5" -> 2, "3.5" -> 4).

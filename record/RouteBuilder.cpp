@@ -30,7 +30,7 @@ struct LogRecord {
 // Records 1 to n at indexes 1 to n; index 0 holds zeros.
 std::vector<LogRecord> readLog(std::string_view text)
 {
-    TextRecordReader in(text, kRecordingLogFile);
+    TextRecordReader in(std::string(text), kRecordingLogFile);
     if (in.atEnd()) {
         throw UserError(std::string("Le journal « ") + kRecordingLogFile +
                         " » est vide : enregistrez d'abord un trajet.");
@@ -147,7 +147,7 @@ void BuildRoute(Captions& captions)
         throw UserError(std::string("Le journal « ") + kRecordingLogFile +
                         " » est introuvable : enregistrez d'abord un trajet.");
     }
-    const std::string text = readDataFile(kRecordingLogFile);
+    const std::string text = readDataFile(kRecordingLogFile, kMaxDataFileBytes);
     writeFileAtomically(kDraftRouteFile, draftRouteFromLog(text));
     captions.setCaption("Label28", "fin de la création du trajet");
 }

@@ -26,8 +26,9 @@ std::string draftRouteFromLog(std::string_view logText);
 // 1, DurationCode 5, nothing else.
 RouteStep routeStopStep(int16_t address);
 
-// Reads temp.txt, replaces trajettemp1.txt atomically and shows the progress
-// in Label28. On a UserError trajettemp1.txt is left as it was.
+// Reads temp.txt (refused unread past 1 Mio), replaces trajettemp1.txt
+// atomically and shows the progress in Label28. On a UserError
+// trajettemp1.txt is left as it was.
 void BuildRoute(Captions& captions);
 
 }  // namespace ferovia

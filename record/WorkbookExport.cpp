@@ -31,7 +31,7 @@ std::string inQuotes(std::string_view text)
 // file is read to its end, whole, before the workbook is opened.
 std::vector<RouteStep> readDraftRoute()
 {
-    TextRecordReader in(readDataFile(kDraftRouteFile), kDraftRouteFile);
+    TextRecordReader in(readDataFile(kDraftRouteFile, kMaxDataFileBytes), kDraftRouteFile);
     if (in.atEnd()) {
         throw UserError("Le fichier " + inQuotes(kDraftRouteFile) + " est vide : créez d'abord le trajet.");
     }

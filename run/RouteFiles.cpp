@@ -70,29 +70,33 @@ std::filesystem::path routeFilePath(const std::string& routeName)
     bool leaves = routeName.empty() || routeName == "." || routeName == ".." ||
                   routeName.find_first_of(std::string("/\\:\0", 4)) != std::string::npos;
     if (leaves) {
-        throw UserError("Le nom de trajet « " + routeName + " » est refusé : il doit désigner un fichier du dossier " +
-                        kRouteFolder + ", sans chemin.");
+        throw UserError("Le nom de trajet « " + shownField(routeName) +
+                        " » est refusé : il doit désigner un fichier du dossier " + kRouteFolder + ", sans chemin.");
     }
     return std::filesystem::path(kRouteFolder) / (routeName + kRouteFileExtension);
 }
 
 std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName)
 {
-    TextRecordReader in(text, fileName);
+    TextRecordReader in(std::string(text), fileName);
     refuseEmpty(in);
     std::vector<int16_t> entries;
-    while (!in.atEnd()) entries.push_back(in.readInt16());
-    refuseOverCapacity(in, entries.size(), kMaxSelectionEntries, "itinéraires");
+    while (!in.atEnd()) {
+        refuseOverCapacity(in, entries.size() + 1, kMaxSelectionEntries, "itinéraires");
+        entries.push_back(in.readInt16());
+    }
     return entries;
 }
 
 std::vector<std::string> parseItineraryFile(std::string_view text, const std::string& fileName)
 {
-    TextRecordReader in(text, fileName);
+    TextRecordReader in(std::string(text), fileName);
     refuseEmpty(in);
     std::vector<std::string> names;
-    while (!in.atEnd()) names.push_back(in.readString());
-    refuseOverCapacity(in, names.size(), kMaxItineraryNames, "noms de trajet");
+    while (!in.atEnd()) {
+        refuseOverCapacity(in, names.size() + 1, kMaxItineraryNames, "noms de trajet");
+        names.push_back(in.readString());
+    }
     return names;
 }
 
@@ -150,7 +154,7 @@ void writeRouteStep(TextRecordWriter& out, const RouteStep& step)
 
 RouteFile parseRouteFile(std::string_view text, const std::string& fileName)
 {
-    TextRecordReader in(text, fileName);
+    TextRecordReader in(std::string(text), fileName);
     refuseEmpty(in);
     RouteFile route;
     int count = 0;
@@ -168,17 +172,17 @@ RouteFile parseRouteFile(std::string_view text, const std::string& fileName)
 
 std::vector<int16_t> readSelectionList(const std::filesystem::path& path)
 {
-    return parseSelectionList(readDataFile(path), path.generic_string());
+    return parseSelectionList(readDataFile(path, kMaxDataFileBytes), shownFileName(path));
 }
 
 std::vector<std::string> readItineraryFile(const std::filesystem::path& path)
 {
-    return parseItineraryFile(readDataFile(path), path.generic_string());
+    return parseItineraryFile(readDataFile(path, kMaxDataFileBytes), shownFileName(path));
 }
 
 RouteFile readRouteFile(const std::filesystem::path& path)
 {
-    return parseRouteFile(readDataFile(path), path.generic_string());
+    return parseRouteFile(readDataFile(path, kMaxDataFileBytes), shownFileName(path));
 }
 
 }  // namespace ferovia

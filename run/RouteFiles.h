@@ -2,7 +2,8 @@
 // The files an itinerary run reads: the selection "f1.txt", the itinerary
 // files "trajet01.txt" ... "trajet10.txt", and the route files "temp/<name>.txt".
 // Each reader takes the whole file or throws a UserError naming the file (and
-// the record): nothing partly read is ever used.
+// the record): nothing partly read is ever used. A file of more than 1 Mio is
+// refused unread, and reading stops at the first record past the capacity.
 #include <array>
 #include <cstdint>
 #include <filesystem>

@@ -17,7 +17,7 @@ uint8_t keptOutputs(const std::filesystem::path& file)
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return 0;
     try {
-        TextRecordReader reader(readDataFile(file), file.string());
+        TextRecordReader reader(readDataFile(file, kMaxSettingsFileBytes), file.string());
         int16_t outputs = reader.readInt16();
         if (outputs < 0 || outputs > 255 || !reader.atEnd()) throw UserError("un octet 0 à 255 est attendu");
         return static_cast<uint8_t>(outputs);

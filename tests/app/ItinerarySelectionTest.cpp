@@ -130,6 +130,14 @@ TEST_F(SelectionWindow, MissingOrFaultyFilesAreNamedAndNothingIsLost)
         {"no saved selection", {}, "Command3", "iti.txt"},
         {"empty saved selection", {{"iti.txt", ""}}, "Command3", "iti.txt"},
         {"101 saved numbers", {{"iti.txt", hundred1}}, "Command3", "iti.txt"},
+        {"a catalog past 1 Mio",
+         {{"liste.txt", "Alpha\r\n" + std::string(1024 * 1024, '\n')}},
+         "Command1",
+         "liste.txt"},
+        {"a saved selection past 1 Mio",
+         {{"iti.txt", "5\r\n" + std::string(1024 * 1024, '\n')}},
+         "Command3",
+         "iti.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +167,22 @@ TEST(ItinerarySelection, FiftyNumbersAreSavedAndAHundredAreShown)
     for (int i = 0; i < 100; ++i) hundred += "3\r\n";
     dir.write("iti.txt", hundred);
     EXPECT_EQ(readSavedSelection().size(), 100u);
+}
+
+TEST(ItinerarySelection, ACatalogLargerThanAMebibyteIsRefusedUnread)
+{
+    TempWorkingDir dir;
+    std::string catalog = "Alpha\r\n";
+    catalog.resize(1024 * 1024, '\n');
+    dir.write("liste.txt", catalog);
+    EXPECT_EQ(readItineraryCatalog(), std::vector<std::string>({"Alpha"}));
+    dir.write("liste.txt", catalog + "\n");
+    try {
+        readItineraryCatalog();
+        ADD_FAILURE() << "read";
+    } catch (const UserError& e) {
+        EXPECT_STREQ(e.what(), "Le fichier « liste.txt » fait plus de 1 Mio : il est refusé.");
+    }
 }
 
 TEST(ItinerarySelection, ASelectionStopsAtWhatARunCanRead)

@@ -250,5 +250,40 @@ TEST(Settings, PortFilesForTheRecordingWindow)
     EXPECT_THROW(readRecordingPortNumber(), UserError);
 }
 
+// A settings file holds a line of one or two numbers: up to 4 Kio it is
+// read, one byte more and it is refused unread.
+TEST(Settings, ASettingsFileLargerThanFourKibibytesIsRefusedUnread)
+{
+    TempWorkingDir dir;
+    auto padded = [](std::string text, std::size_t size) {
+        text.resize(size, '\n');
+        return text;
+    };
+    dir.write("config.txt", padded("1,2\r\n", 4096));
+    dir.write("portcomarduino.txt", padded("4\r\n", 4096));
+    dir.write("portcomb.txt", padded("5\r\n", 4096));
+    EXPECT_EQ(ReadInterfaceSettings(), (InterfaceSettings{StationKind::SPROG, FeedbackKind::USBIO24}));
+    EXPECT_EQ(readStationPortNumber(), 4);
+    EXPECT_EQ(readRecordingPortNumber(), 5);
+
+    dir.write("config.txt", padded("1,2\r\n", 4097));
+    dir.write("portcomarduino.txt", padded("4\r\n", 4097));
+    dir.write("portcomb.txt", padded("5\r\n", 4097));
+    auto messageOf = [](auto read) {
+        try {
+            read();
+        } catch (const UserError& e) {
+            return std::string(e.what());
+        }
+        return std::string("(read)");
+    };
+    const std::string config = messageOf([] { ReadInterfaceSettings(); });
+    EXPECT_EQ(config.rfind("Le fichier « config.txt » fait plus de 4 Kio : il est refusé.\n", 0), 0u) << config;
+    EXPECT_EQ(messageOf([] { readStationPortNumber(); }),
+              "Le fichier « portcomarduino.txt » fait plus de 4 Kio : il est refusé.");
+    EXPECT_EQ(messageOf([] { readRecordingPortNumber(); }),
+              "Le fichier « portcomb.txt » fait plus de 4 Kio : il est refusé.");
+}
+
 }  // namespace
 }  // namespace ferovia::test

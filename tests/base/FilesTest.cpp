@@ -36,7 +36,7 @@ TEST(ReadDataFile, MissingFileIsNamed)
 {
     test::TempWorkingDir dir;
     try {
-        readDataFile("f1.txt");
+        readDataFile("f1.txt", kMaxDataFileBytes);
         FAIL();
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()), "Le fichier « f1.txt » est introuvable.");

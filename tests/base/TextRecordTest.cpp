@@ -75,6 +75,48 @@ TEST(TextRecordReader, BadNumbersNameTheFileLineAndField)
     EXPECT_THROW(edge.readInt16(), UserError);  // rounds to 32768
 }
 
+TEST(TextRecordReader, AFieldInAMessageIsCutAndItsUnprintableBytesWrittenOut)
+{
+    struct Case {
+        const char* what;
+        std::string field;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"accents stay", "vingt-deux-é", "« vingt-deux-é »"},
+        {"control and binary bytes",
+         std::string("a\x01\x00"
+                     "b\x7f\xff",
+                     6),
+         "« a\\x01\\x00b\\x7F\\xFF »"},
+        {"a broken UTF-8 sequence, a lone continuation byte, an overlong slash", "\xc3(\x80\xc0\xaf",
+         "« \\xC3(\\x80\\xC0\\xAF »"},
+        {"a C1 control character", "x\xc2\x85y", "« x\\xC2\\x85y »"},
+        {"40 characters are shown whole", std::string(38, 'z') + "éé", "« " + std::string(38, 'z') + "éé »"},
+        {"past 40 characters the field is cut", std::string(39, 'z') + "éé" + std::string(1000, 'q'),
+         "« " + std::string(39, 'z') + "é… »"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextRecordReader in(c.field, "temp/x.txt");
+        try {
+            in.readInt16();
+            ADD_FAILURE() << "read as a number";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Fichier « temp/x.txt », ligne 1, champ 1 : " + c.shown + " n'est pas un nombre entier.");
+        }
+    }
+    TextRecordReader big(std::string(100, '9'), "x.txt");
+    try {
+        big.readInt16();
+        ADD_FAILURE() << "read as a number";
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Fichier « x.txt », ligne 1, champ 1 : " + std::string(40, '9') +
+                                             "… sort des limites (-32768 à 32767).");
+    }
+}
+
 TEST(TextRecordReader, Int32ReadsTimesOfDay)
 {
     TextRecordReader in("86399,45000.5", "temp.txt");

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             case 3: {
-                TextRecordReader in(text, "x.txt");
+                TextRecordReader in(std::string(text), "x.txt");
                 while (!in.atEnd()) in.readInt32();
                 break;
             }
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             default: {
-                TextRecordReader in(text, "x.txt");
+                TextRecordReader in(std::string(text), "x.txt");
                 TextRecordWriter out;
                 while (!in.atEnd()) out.string(in.readString());
                 break;

@@ -164,6 +164,8 @@ TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
         {"a field that is not a number", rec(3, 4, 100) + rec(3, 0, 104).replace(0, 1, "x"), "« x » n'est pas"},
         {"a time difference beyond 16 bits", rec(3, 4, 100) + rec(3, 4, 200) + rec(3, 0, 40000),
          "les enregistrements 2 (200 s) et 3 (40000 s) sont trop éloignés"},
+        {"a log past 1 Mio", rec(3, 4, 100) + rec(3, 0, 104) + std::string(1024 * 1024, '\n'),
+         "Le fichier « temp.txt » fait plus de 1 Mio : il est refusé."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -205,6 +205,12 @@ TEST(WorkbookExport, RefusesWithAMessageAndWritesNothing)
          "« x » n'est pas un nombre entier"},
         {"last record short", {20, 1, false, false}, text("3,1,0,0,0,0,0,0,0,0\r\n"), "est incomplet"},
         {"100 steps", {20, 1, false, false}, steps(100), "plus de 99 étapes"},
+        {"DraftRoute past 1 Mio",
+         {20, 1, false, false},
+         [](test::TempWorkingDir& d) {
+             d.write("trajettemp1.txt", "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n" + std::string(1024 * 1024, '\n'));
+         },
+         "Le fichier « trajettemp1.txt » fait plus de 1 Mio : il est refusé."},
         {"sheet 0", {20, 0, false, false}, steps(2), "numérotées à partir de 1"},
         {"sheet the workbook lacks", {20, 5, false, false}, steps(2), "n'a pas de feuille numéro 5"},
         {"more than 100 rows present", {20, 3, false, true}, steps(2), "a déjà plus de 100 lignes"},

@@ -180,3 +180,55 @@ TEST(Readers, MissingFilesAreNamed)
     dir.write("temp/nord.txt", stepLine(3, 1, 4, 5));
     EXPECT_EQ(readRouteFile(routeFilePath("nord")).StepCount, 1);
 }
+
+// Up to a mebibyte, a file is read; one byte more and it is refused unread,
+// whatever it holds (here blank lines after a good first record).
+TEST(Readers, AFileLargerThanItsFormatCanNeedIsRefusedUnread)
+{
+    constexpr std::size_t kMebibyte = 1024 * 1024;
+    auto padded = [](std::string text, std::size_t size) {
+        text.resize(size, '\n');
+        return text;
+    };
+    test::TempWorkingDir dir;
+    dir.write("f1.txt", padded("1\r\n", kMebibyte));
+    dir.write("trajet01.txt", padded("\"nord\"\r\n", kMebibyte));
+    dir.write("temp/nord.txt", padded(stepLine(3, 1, 4, 5), kMebibyte));
+    EXPECT_EQ(readSelectionList("f1.txt").size(), 1u);
+    EXPECT_EQ(readItineraryFile("trajet01.txt").size(), 1u);
+    EXPECT_EQ(readRouteFile(routeFilePath("nord")).StepCount, 1);
+
+    dir.write("f1.txt", padded("1\r\n", kMebibyte + 1));
+    dir.write("trajet01.txt", padded("\"nord\"\r\n", kMebibyte + 1));
+    dir.write("temp/nord.txt", padded(stepLine(3, 1, 4, 5), kMebibyte + 1));
+    EXPECT_EQ(messageOf([] { readSelectionList("f1.txt"); }),
+              "Le fichier « f1.txt » fait plus de 1 Mio : il est refusé.");
+    EXPECT_EQ(messageOf([] { readItineraryFile("trajet01.txt"); }),
+              "Le fichier « trajet01.txt » fait plus de 1 Mio : il est refusé.");
+    EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("nord")); }),
+              "Le fichier « temp/nord.txt » fait plus de 1 Mio : il est refusé.");
+}
+
+// The reader stops at the record past the capacity: what follows is never read.
+TEST(Readers, ReadingStopsAtTheFirstRecordPastCapacity)
+{
+    std::string hundredAndOne;
+    for (int i = 0; i < 101; ++i) hundredAndOne += "1\r\n";
+    EXPECT_EQ(messageOf([&] { parseSelectionList(hundredAndOne + "x\r\n", "f1.txt"); }),
+              "Le fichier « f1.txt » contient plus de 100 itinéraires : il est refusé.");
+    std::string route;
+    for (int i = 0; i < 101; ++i) route += stepLine(3, 1, 4, 5);
+    EXPECT_EQ(messageOf([&] { parseRouteFile(route + "x\r\n", "temp/a.txt"); }),
+              "Le fichier « temp/a.txt » contient plus de 100 séquences : il est refusé.");
+}
+
+// A route name comes from an itinerary file: messages show it as a field.
+TEST(Readers, ARouteNameInAMessageIsCutAndItsUnprintableBytesWrittenOut)
+{
+    test::TempWorkingDir dir;
+    EXPECT_EQ(messageOf([] { routeFilePath(std::string("a/\x01\xff") + std::string(60, 'b')); }),
+              "Le nom de trajet « a/\\x01\\xFF" + std::string(36, 'b') +
+                  "… » est refusé : il doit désigner un fichier du dossier temp, sans chemin.");
+    EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("gare\x07" + std::string(50, 'c'))); }),
+              "Le fichier « temp/gare\\x07" + std::string(35, 'c') + "… » est introuvable.");
+}
