@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,7 +58,8 @@ void markAllDescriptorsCloseOnExec()
 
 }  // namespace
 
-OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments)
+OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                             bool endsWithUs)
 {
     // Everything the child needs is prepared before fork: after it, only
     // async-signal-safe calls.
@@ -80,9 +82,16 @@ OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::ve
         throw UserError("Impossible de lancer « " + program.string() + " » : " + std::strerror(errno) + ".");
     }
 
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
+        if (endsWithUs) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // We may have ended before the signal was set: nobody is left to
+            // end this process.
+            if (getppid() != parent) _exit(127);
+        }
         dup2(devNull, 0);
         dup2(devNull, 1);
         dup2(devNull, 2);
@@ -230,6 +239,29 @@ void OfficeProcess::detach(std::function<void()> afterExit)
         waitpid(pid, nullptr, 0);
         if (afterExit) afterExit();
     }).detach();
+}
+
+std::filesystem::path officeLockFile(const std::filesystem::path& document)
+{
+    return document.parent_path() / (".~lock." + document.filename().string() + "#");
+}
+
+bool removeOwnLockFile(const std::filesystem::path& document, const std::filesystem::path& profile)
+{
+    // One line: "author,user,host,date,user installation URL;". The URL is
+    // the one the application was started with, the profile a folder made
+    // for it alone.
+    const std::filesystem::path lock = officeLockFile(document);
+    std::ifstream in(lock, std::ios::binary);
+    if (!in) return false;
+    char text[4096];
+    in.read(text, sizeof text);
+    std::string_view content(text, static_cast<std::size_t>(in.gcount()));
+    while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
+    const std::string ownEnd = "," + fileUrl(profile) + ";";
+    if (content.size() < ownEnd.size() || content.substr(content.size() - ownEnd.size()) != ownEnd) return false;
+    std::error_code ec;
+    return std::filesystem::remove(lock, ec);
 }
 
 std::string fileUrl(const std::filesystem::path& path)

@@ -24,7 +24,14 @@ class OfficeProcess {
 public:
     // Starts the program with these arguments, standard streams on /dev/null.
     // A UserError when it cannot be run at all.
-    OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments);
+    //
+    // With endsWithUs, the process is sent SIGTERM when the thread that
+    // started it ends (this program killed, or gone without ending it): the
+    // office launcher then ends the application it runs, which a SIGKILL
+    // would leave running. The thread must be one that lives as long as the
+    // process is ours (the window thread).
+    OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                  bool endsWithUs = true);
     OfficeProcess(const OfficeProcess&) = delete;
     OfficeProcess& operator=(const OfficeProcess&) = delete;
     ~OfficeProcess();
@@ -64,6 +71,17 @@ private:
     std::condition_variable wake_;
     std::thread watchdog_;
 };
+
+// The lock file LibreOffice keeps beside a document it has open:
+// ".~lock.<name>#" in the document's folder.
+std::filesystem::path officeLockFile(const std::filesystem::path& document);
+
+// Removes the lock file of the document when it was left by an application
+// that ran with this private profile (the lock names the user installation
+// it was started with): our own, since no other application ever uses that
+// profile. A lock naming anyone else, or that cannot be read, is left as it
+// is. Call it once that application has ended. True when a lock was removed.
+bool removeOwnLockFile(const std::filesystem::path& document, const std::filesystem::path& profile);
 
 // "file:///..." for a local path, every byte outside the unreserved set
 // percent-encoded (UTF-8 names stay intact).

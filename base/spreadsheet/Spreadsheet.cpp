@@ -139,7 +139,9 @@ public:
         arguments.push_back("--accept=pipe,name=" + pipe + ";urp;StarOffice.ComponentContext");
 
         try {
-            process_.emplace(options.program, arguments);
+            // A hidden application is ours alone and ends with us; one shown
+            // on the desktop may be handed over to the user, who ends it.
+            process_.emplace(options.program, arguments, !options.visible);
             connect("uno:pipe,name=" + pipe + ";urp;StarOffice.ComponentContext", local);
         } catch (...) {
             // No destructor runs for a session that failed to start: end it here.
@@ -196,8 +198,13 @@ public:
         desktop_.clear();
         process_->waitForExit(std::chrono::seconds(10));
         process_.reset();  // kills what is left and reaps it
+        removeOwnLockFiles(workbooks_, profile_);
         removeProfile();
     }
+
+    // A workbook the application opened: once it has ended, a lock file it
+    // left there (killed before it closed the workbook) is removed.
+    void opened(const std::filesystem::path& workbook) { workbooks_.push_back(workbook); }
 
     void leaveRunning() noexcept
     {
@@ -205,7 +212,8 @@ public:
         handedOver_ = true;
         desktop_.clear();
         // The profile goes when the user ends the application.
-        process_->detach([profile = profile_] {
+        process_->detach([profile = profile_, workbooks = workbooks_] {
+            removeOwnLockFiles(workbooks, profile);
             std::error_code ec;
             std::filesystem::remove_all(profile, ec);
         });
@@ -253,6 +261,18 @@ private:
         process_->disarm();
     }
 
+    static void removeOwnLockFiles(const std::vector<std::filesystem::path>& workbooks,
+                                   const std::filesystem::path& profile) noexcept
+    {
+        for (const std::filesystem::path& workbook : workbooks) {
+            try {
+                removeOwnLockFile(workbook, profile);
+            } catch (const std::exception&) {
+                // A lock that cannot be looked at is left as it is.
+            }
+        }
+    }
+
     void removeProfile() noexcept
     {
         std::error_code ec;
@@ -262,6 +282,7 @@ private:
 
     OfficeOptions options_;
     std::filesystem::path profile_;
+    std::vector<std::filesystem::path> workbooks_;
     bool handedOver_ = false;
     std::optional<OfficeProcess> process_;
     Reference<css::frame::XDesktop2> desktop_;
@@ -425,6 +446,7 @@ Workbook SpreadsheetApp::open(const std::filesystem::path& fullPath)
     auto impl = std::make_unique<Workbook::Impl>();
     impl->session = session_;
     impl->name = name;
+    session_->opened(fullPath);
     impl->component = session_->run("l'ouverture du classeur " + inQuotes(name), [&] {
         const css::beans::PropertyValue hidden = property("Hidden", css::uno::Any(!session_->visible()));
         const css::uno::Sequence<css::beans::PropertyValue> arguments(&hidden, 1);

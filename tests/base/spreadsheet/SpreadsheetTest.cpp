@@ -147,6 +147,77 @@ TEST(Spreadsheet, AnApplicationThatStopsAnsweringIsKilled)
     EXPECT_THAT(privateProfilesLeft(), IsEmpty());
 }
 
+// Killed by the watchdog with a workbook open, the application leaves its
+// lock beside the workbook: ours is removed once it is gone; a lock of
+// another user, on a workbook the application also had open, stays.
+TEST(Spreadsheet, ALockLeftByOurKilledApplicationIsRemovedAndNoOtherLock)
+{
+    test::TempWorkingDir dir;
+    const auto ours = copyTestWorkbook(dir.path(), "trajet 3.xls");
+    const auto theirs = copyTestWorkbook(dir.path(), "trajet 4.xls");
+    // LibreOffice's own name for the lock beside a workbook.
+    auto lockOf = [](const std::filesystem::path& workbook) {
+        return workbook.parent_path() / (".~lock." + workbook.filename().string() + "#");
+    };
+    const std::string foreignLock = ",marie,poste-2,13.12.2024 09:12,file:///home/marie/.config/libreoffice/4;";
+    dir.write(lockOf(theirs).filename(), foreignLock);
+    OfficeOptions options;
+    options.callTimeoutSeconds = 2;
+    std::string lockWhileOpen;
+    std::string error;
+    {
+        SpreadsheetApp app(options);
+        Workbook first = app.open(ours);
+        Workbook second = app.open(theirs);
+        first.sheet(1).setInteger(6, 1, 5);
+        lockWhileOpen = fileBytes(lockOf(ours));
+        for (int process : officeProcessesLeft()) {
+            if (process != app.processId()) kill(process, SIGSTOP);
+        }
+        error = userErrorOf([&] { first.sheet(1).number(6, 1); });
+    }
+    EXPECT_THAT(error, HasSubstr("ne répond plus"));
+    EXPECT_THAT(lockWhileOpen, HasSubstr("file:///tmp/ferovia-office-" + std::to_string(getpid()) + "-"));
+    EXPECT_FALSE(std::filesystem::exists(lockOf(ours))) << lockWhileOpen;
+    EXPECT_EQ(fileBytes(lockOf(theirs)), foreignLock);
+    EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+    EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+}
+
+TEST(Spreadsheet, OnlyALockNamingOurProfileIsRemoved)
+{
+    test::TempWorkingDir dir;
+    const auto workbook = dir.path() / "trajet 5.xls";
+    const std::filesystem::path profile = "/tmp/ferovia-office-77-AbC123";
+    struct Case {
+        const char* what;
+        std::optional<std::string> lock;  // nothing: no lock file
+        bool removed;
+    };
+    const Case cases[] = {
+        {"ours", ",root,poste-1,13.12.2024 09:12,file:///tmp/ferovia-office-77-AbC123;", true},
+        {"ours, with a line end", ",,poste-1,13.12.2024 09:12,file:///tmp/ferovia-office-77-AbC123;\n", true},
+        {"another user's", ",marie,poste-2,13.12.2024 09:12,file:///home/marie/.config/libreoffice/4;", false},
+        {"another profile whose name starts like ours",
+         ",root,poste-1,13.12.2024 09:12,file:///tmp/ferovia-office-77-AbC1234;", false},
+        {"our profile's folder inside another", ",root,poste-1,13.12.2024,file:///x/tmp/ferovia-office-77-AbC123;",
+         false},
+        {"empty", "", false},
+        {"none", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.lock) dir.write(officeLockFile(workbook).filename().string(), *c.lock);
+        EXPECT_EQ(removeOwnLockFile(workbook, profile), c.removed);
+        EXPECT_EQ(std::filesystem::exists(officeLockFile(workbook)), c.lock && !c.removed);
+        if (c.lock && !c.removed) {
+            EXPECT_EQ(fileBytes(officeLockFile(workbook)), *c.lock);
+        }
+        std::filesystem::remove(officeLockFile(workbook));
+    }
+    EXPECT_EQ(officeLockFile("/a/b/trajet 5.xls"), "/a/b/.~lock.trajet 5.xls#");  // LibreOffice's own name
+}
+
 TEST(Spreadsheet, AnApplicationThatCannotStartIsReportedAndEnded)
 {
     test::TempWorkingDir dir;

@@ -1,0 +1,101 @@
+// `ferovia export` killed while LibreOffice runs for it: LibreOffice ends too.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "OfficeTestSupport.h"
+#include "TestSupport.h"
+
+using namespace ferovia::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file of /proc; empty when its process has gone meanwhile.
+std::string procFile(const fs::path& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// Running processes (zombies aside) whose command line holds text, with it.
+std::vector<std::pair<int, std::string>> processesWith(const std::string& text)
+{
+    std::vector<std::pair<int, std::string>> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string command = procFile(entry.path() / "cmdline");
+        if (command.find(text) == std::string::npos) continue;
+        const std::string line = procFile(entry.path() / "stat");
+        const auto close = line.rfind(')');
+        if (close == std::string::npos || line.substr(close + 1, 3) == " Z ") continue;
+        for (char& c : command) c = c == '\0' ? ' ' : c;
+        found.emplace_back(std::stoi(name), command);
+    }
+    return found;
+}
+
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(ExportEndToEnd, LibreOfficeEndsWhenFeroviaIsKilledDuringAnExport)
+{
+    TempWorkingDir dir;
+    const fs::path program = dir.path() / "programme";
+    copyTestWorkbook(program, "trajet 20.xls");
+    dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    // The private profile of its LibreOffice lies in this folder: its
+    // processes are told apart by it.
+    const fs::path temporary = dir.path() / "tmp";
+    fs::create_directories(temporary);
+
+    ChildProcess ferovia(
+        {FEROVIA_BINARY, "-C", (dir.path() / "layout").string(), "export", "--workbook", "20", "--sheet", "1"},
+        {{"FEROVIA_PROGRAM_DIR", program.string()}, {"TMPDIR", temporary.string()}}, dir.path(), "ferovia");
+    const std::string marker = "-env:UserInstallation=file://" + temporary.string() + "/ferovia-office-";
+    const bool started = waitUntil(
+        [&] {
+            for (const auto& [pid, command] : processesWith(marker)) {
+                if (command.find("soffice.bin") != std::string::npos) return true;
+            }
+            return ferovia.waitFor(0ms).has_value();  // ended before: an export that failed
+        },
+        60s);
+    ferovia.signal(SIGKILL);
+    const std::optional<int> status = ferovia.waitFor(10s);
+    ASSERT_TRUE(started && status == SIGKILL + 128)
+        << "exit status " << status.value_or(-1) << ": " << ferovia.errors();
+
+    const bool ended = waitUntil([&] { return processesWith(marker).empty(); }, 30s);
+    std::ostringstream left;
+    for (const auto& [pid, command] : processesWith(marker)) {
+        left << pid << " " << command << "\n";
+        kill(pid, SIGKILL);
+    }
+    EXPECT_TRUE(ended) << "still running:\n" << left.str();
+}
