@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "base/Errors.h"
+#include "base/FileSync.h"
 #include "base/StationLineGuard.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
@@ -25,11 +27,13 @@ constexpr double kSettleSeconds = 2.0;
 // most this long; a pass that took a byte is followed at once.
 constexpr double kPassIdle = 0.02;
 
-// temp.txt, replaced when it opens; every line appended reaches the disk
-// before append() returns.
+// temp.txt, replaced when it opens. Every line appended is written to the
+// file at once, so a crash of the program loses nothing; the disk flush,
+// which may take milliseconds, is asked at most once a second and made once
+// more when the file closes.
 class RecordingLogFile {
 public:
-    explicit RecordingLogFile(const char* name) : name_(name)
+    RecordingLogFile(const char* name, FileSync& sync) : name_(name), sync_(sync)
     {
         fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd_ < 0) fail("ouverture");
@@ -40,7 +44,12 @@ public:
             ::close(dir);
         }
     }
-    ~RecordingLogFile() { close(); }
+    ~RecordingLogFile()
+    {
+        if (fd_ < 0) return;
+        sync_.syncNow(fd_);
+        ::close(fd_);
+    }
     RecordingLogFile(const RecordingLogFile&) = delete;
     RecordingLogFile& operator=(const RecordingLogFile&) = delete;
 
@@ -53,25 +62,44 @@ public:
             if (n < 0) fail("écriture");
             done += static_cast<std::size_t>(n);
         }
-        if (::fdatasync(fd_) != 0) fail("écriture");
+        unflushed_ = true;
+    }
+
+    // Asks for the flush of what was appended when the last was asked a
+    // second or more ago.
+    void flushIfDue(double now)
+    {
+        if (!unflushed_ || now < lastFlush_ + kFlushInterval) return;
+        unflushed_ = false;
+        lastFlush_ = now;
+        if (int error = sync_.syncSoon(fd_)) failWith(error);
     }
 
     void close()
     {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ < 0) return;
+        const int error = sync_.syncNow(fd_);
+        ::close(fd_);
         fd_ = -1;
+        if (error) failWith(error);
     }
 
 private:
-    [[noreturn]] void fail(const char* what)
+    static constexpr double kFlushInterval = 1.0;
+
+    [[noreturn]] void fail(const char* what) { failWith(errno, what); }
+    [[noreturn]] void failWith(int error, const char* what = "écriture")
     {
-        std::string reason = std::strerror(errno);
+        std::string reason = std::strerror(error);
         throw UserError("Le journal d'enregistrement « " + name_ + " » ne peut pas être écrit (" + what + " : " +
                         reason + ") : l'enregistrement s'arrête, le port est fermé.");
     }
 
     std::string name_;
+    FileSync& sync_;
     int fd_ = -1;
+    bool unflushed_ = false;
+    double lastFlush_ = -std::numeric_limits<double>::infinity();
 };
 
 // The handset as the recorder sees it, from the start values of a recording.
@@ -222,7 +250,9 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
     env.pump.waitUntil(env.clock.now() + kSettleSeconds, true);
 
     // Declared after the port: on the way out the log closes first, then the port.
-    RecordingLogFile log(kRecordingLogFile);
+    std::optional<BackgroundFileSync> diskSync;
+    FileSync& sync = env.logSync ? *env.logSync : diskSync.emplace();
+    RecordingLogFile log(kRecordingLogFile, sync);
     env.captions.setCaption("Label28", "enregistrement du trajet");
 
     RecorderState state;
@@ -240,6 +270,7 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
             applyHandsetCode(state, code);
             recordChecks(state, code, time, log, env);
         }
+        log.flushIfDue(env.clock.now());
         if (env.escape.pressedSinceLastQuery()) break;
         if (bytes.empty()) env.pump.idle(kPassIdle);
     }

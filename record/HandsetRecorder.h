@@ -10,6 +10,7 @@
 #include "base/Clock.h"
 #include "base/DataFiles.h"
 #include "base/EscapeKey.h"
+#include "base/FileSync.h"
 #include "base/StationPort.h"
 
 namespace ferovia {
@@ -20,12 +21,17 @@ struct RecordingEnvironment {
     Captions& captions;  // Label28, Label3, Label4 and the live values of the recording window
     EscapeKey& escape;
     StationPortOpener openPort;
+    // How temp.txt reaches the disk; when not given, fdatasync on a thread of
+    // its own for this recording.
+    FileSync* logSync = nullptr;
 };
 
 // Opens COM portNumber, lets the station settle 2 s (events running),
 // replaces temp.txt and records until ESC; the port is then closed. Every
-// record is on the disk before the next byte is read, so a crash or a pulled
-// cable loses nothing recorded.
+// record is written to temp.txt before the next byte is read, so a crash of
+// the program or a pulled cable loses nothing recorded. The flush to the disk
+// never holds the polling loop: it is asked at most once a second, after
+// records were written, and made once more when the recording ends.
 //
 // Holds the station line (StationLineGuard) meanwhile. Throws UserError, with
 // the port closed, when a recording or an itinerary run is already going on,

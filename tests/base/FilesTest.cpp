@@ -1,11 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "TestSupport.h"
 #include "base/AtomicFile.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/FileSync.h"
 #include "base/TextRecord.h"
 
 using namespace ferovia;
@@ -41,6 +45,24 @@ TEST(ReadDataFile, MissingFileIsNamed)
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()), "Le fichier « f1.txt » est introuvable.");
     }
+}
+
+TEST(BackgroundFileSync, FlushesAndReportsAFailureOnce)
+{
+    test::TempWorkingDir dir;
+    const int fd = ::open("temp.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "1,2\r\n", 5), 5);
+    BackgroundFileSync sync;
+    EXPECT_EQ(sync.syncSoon(fd), 0);
+    EXPECT_EQ(sync.syncNow(fd), 0);
+    // A flush asked in the background that fails is told by the next call, once.
+    EXPECT_EQ(sync.syncSoon(-1), 0);
+    EXPECT_EQ(sync.syncNow(fd), EBADF);
+    EXPECT_EQ(sync.syncNow(fd), 0);
+    EXPECT_EQ(sync.syncNow(-1), EBADF);
+    ::close(fd);
+    EXPECT_EQ(dir.read("temp.txt"), "1,2\r\n");
 }
 
 TEST(ComPorts, LinkFolderEntryWinsEvenWhenItsTargetIsMissing)

@@ -2,9 +2,13 @@
 // by the in-process station: the records it appends to temp.txt, the live
 // labels, the status line, and how it starts, ends and fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "PortLender.h"
 #include "TestSupport.h"
@@ -32,12 +36,39 @@ std::string logLine(int address, int direction, int speed, const char* f, int ti
            "\r\n";
 }
 
+// Notes each flush of the log asked for: its kind, when, and how much of the
+// file it covers.
+class FlushLog : public FileSync {
+public:
+    explicit FlushLog(Clock& clock) : clock_(clock) {}
+    int syncSoon(int fd) override { return note("soon", fd); }
+    int syncNow(int fd) override { return note("now", fd); }
+
+    struct Flush {
+        std::string kind;
+        double time;
+        long long bytes;
+    };
+    std::vector<Flush> flushes;
+    int error = 0;  // what the next flush reports
+
+private:
+    int note(const char* kind, int fd)
+    {
+        struct stat st {};
+        ::fstat(fd, &st);
+        flushes.push_back({kind, clock_.now(), static_cast<long long>(st.st_size)});
+        return std::exchange(error, 0);
+    }
+    Clock& clock_;
+};
+
 // A recording on COM 4 with the in-process station, whose script plays the
 // handset (station-sim's rules: "after open wait 3 send 9").
 struct RecorderFixture {
     explicit RecorderFixture(std::string_view stationScript = "")
-        : station(clock, {parseSimScript(stationScript, "manette")}),
-          env{clock, clock, captions, escape, ports.opener()}
+        : station(clock, {parseSimScript(stationScript, "manette")}), env{clock,  clock,          captions,
+                                                                          escape, ports.opener(), &flushes}
     {
     }
 
@@ -84,6 +115,7 @@ struct RecorderFixture {
     CaptionLog captions;
     EscapeLatch escape;
     PortLender ports{clock, station};
+    FlushLog flushes{clock};
     RecordingEnvironment env;
 };
 
@@ -251,6 +283,44 @@ TEST(HandsetRecorder, EachRecordIsInTheFileAsSoonAsWritten)
     EXPECT_EQ(atFive, first + first + first + logLine(9, 1, 5, "000000000", 36004, "0", 0, 0));
 }
 
+// Bytes every 0.3 s from 3 s to 6 s, one more at 8.5 s, ESC at 10 s. The
+// flush is asked on the first pass a second or more after the last one when
+// records were written since (an idle pass comes every 20 ms), and made once
+// more at the end: the reading never waits on the disk.
+TEST(HandsetRecorder, TheLogIsFlushedAtMostOnceASecondAndAtTheEnd)
+{
+    RecorderFixture f;
+    uint8_t code = 100;
+    std::vector<double> sent;
+    for (int k = 0; k <= 10; ++k) sent.push_back(3.0 + 0.3 * k);
+    sent.push_back(8.5);
+    for (double t : sent) f.arriveAt(t, {code++});
+    f.escapeAt(10.0);
+    ASSERT_EQ(f.record(), "");
+
+    const auto& flushes = f.flushes.flushes;
+    const std::vector<std::pair<std::string, double>> expected = {{"soon", 3.0}, {"soon", 4.0}, {"soon", 5.0},
+                                                                  {"soon", 6.0}, {"soon", 8.5}, {"now", 10.0}};
+    ASSERT_EQ(flushes.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(flushes[k].kind, expected[k].first) << k;
+        EXPECT_GE(flushes[k].time, expected[k].second - 1e-9) << k;
+        EXPECT_LT(flushes[k].time, expected[k].second + 0.05) << k;
+        // At most once a second, and each covers records written since the one before.
+        if (k > 0 && k + 1 < expected.size()) {
+            EXPECT_GE(flushes[k].time - flushes[k - 1].time, 1.0) << k;
+            EXPECT_GT(flushes[k].bytes, flushes[k - 1].bytes) << k;
+        }
+    }
+    // No record waits more than a second and a pass for its flush; the last covers the whole log.
+    for (double t : sent) {
+        EXPECT_TRUE(std::any_of(flushes.begin(), flushes.end(), [t](const auto& flush) {
+            return flush.time >= t && flush.time <= t + 1.05;
+        })) << t;
+    }
+    EXPECT_EQ(flushes.back().bytes, static_cast<long long>(f.dir.read(kRecordingLogFile).size()));
+}
+
 TEST(HandsetRecorder, EscapePressedBeforeTheStartStopsNothing)
 {
     RecorderFixture f;
@@ -297,6 +367,17 @@ TEST(HandsetRecorderFailures, LogThatCannotBeWrittenClosesThePort)
     EXPECT_NE(error.find("« temp.txt » ne peut pas être écrit"), std::string::npos) << error;
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_TRUE(f.ports.readTimes.empty());
+}
+
+TEST(HandsetRecorderFailures, AFlushThatFailsStopsTheRecordingAndClosesThePort)
+{
+    RecorderFixture f("after open wait 3 send 9");
+    f.flushes.error = EIO;
+    const std::string error = f.record();
+    EXPECT_EQ(error, std::string("Le journal d'enregistrement « temp.txt » ne peut pas être écrit (écriture : ") +
+                         std::strerror(EIO) + ") : l'enregistrement s'arrête, le port est fermé.");
+    EXPECT_EQ(f.ports.closed, 1);
+    EXPECT_EQ(f.log().size(), 3u);
 }
 
 TEST(HandsetRecorderFailures, PortGoneKeepsEveryRecordWrittenBefore)
