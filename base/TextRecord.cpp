@@ -109,14 +109,18 @@ std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes
     // A file far too large is refused before it is opened; the read below
     // stops one byte past the limit for what the size did not tell (a device,
     // a file that grows).
-    if (std::filesystem::is_regular_file(path, ec) && std::filesystem::file_size(path, ec) > maxBytes && !ec) {
-        throw tooLarge();
+    std::uintmax_t size = 0;
+    if (std::filesystem::is_regular_file(path, ec)) {
+        size = std::filesystem::file_size(path, ec);
+        if (ec) size = 0;
     }
+    if (size > maxBytes) throw tooLarge();
     std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path, ec)) {
         throw UserError("Le fichier « " + shown + " » ne peut pas être lu.");
     }
     std::string text;
+    text.reserve(static_cast<std::size_t>(size));
     char chunk[16 * 1024];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         text.append(chunk, static_cast<std::size_t>(in.gcount()));

@@ -47,6 +47,18 @@ TEST(ReadDataFile, MissingFileIsNamed)
     }
 }
 
+TEST(ReadDataFile, AFileThatNeverEndsIsRefusedPastTheLimit)
+{
+    test::TempWorkingDir dir;
+    std::filesystem::create_symlink("/dev/zero", "f1.txt");
+    try {
+        readDataFile("f1.txt", kMaxDataFileBytes);
+        FAIL();
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Le fichier « f1.txt » fait plus de 1 Mio : il est refusé.");
+    }
+}
+
 TEST(BackgroundFileSync, FlushesAndReportsAFailureOnce)
 {
     test::TempWorkingDir dir;
