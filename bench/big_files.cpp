@@ -32,10 +32,6 @@ using namespace ferovia;
 
 namespace {
 
-struct NoCaptions : Captions {
-    void setCaption(std::string_view, std::string_view) override {}
-};
-
 // Each reader, run in the layout folder, on the file it reads there.
 const std::map<std::string, std::pair<const char*, std::function<void()>>>& readers()
 {
