@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,71 @@ void markAllDescriptorsCloseOnExec()
     for (int fd = 3; fd < 4096; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+// What follows runs in a child of a threaded process before exec: only
+// async-signal-safe calls, no allocation.
+
+// Runs the program in this process; the pipe gets errno when it cannot.
+[[noreturn]] void execProgram(char* const* argv, char* const* envp, int execError)
+{
+    markAllDescriptorsCloseOnExec();
+    execve(argv[0], argv, envp);
+    int err = errno;
+    ssize_t ignored = write(execError, &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+}
+
+// Ends this process as the program ended: with its exit code, or by its signal.
+[[noreturn]] void endLike(int status)
+{
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    const int sig = WTERMSIG(status);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigaction(sig, &plain, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    kill(getpid(), sig);
+    _exit(128 + sig);
+}
+
+// How long the office application has to end by itself once we are gone,
+// before what is left of it is killed. Its launcher may stay behind when
+// asked to end, and a killed launcher leaves the application running.
+constexpr int kGraceSeconds = 10;
+
+// The guard: leader of the group and parent of the program, it ends as the
+// program ends. Its parent-death signal (SIGTERM, taken with sigwaitinfo like
+// SIGCHLD) says that we are gone: the whole group is asked to end, and after
+// the program has ended or kGraceSeconds have passed, what is left of the
+// group is killed, the guard with it.
+[[noreturn]] void guard(pid_t program, const sigset_t& watched)
+{
+    siginfo_t info;
+    int status = 0;
+    while (sigwaitinfo(&watched, &info) != SIGTERM) {
+        const pid_t ended = waitpid(program, &status, WNOHANG);
+        if (ended == program) endLike(status);
+        if (ended < 0 && errno == ECHILD) _exit(127);
+    }
+    kill(0, SIGTERM);
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += kGraceSeconds;
+    while (waitpid(program, &status, WNOHANG) == 0) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+        if (left.tv_nsec < 0) left.tv_sec -= 1, left.tv_nsec += 1000000000L;
+        if (left.tv_sec < 0) break;
+        sigtimedwait(&watched, &info, &left);
+    }
+    kill(0, SIGKILL);
+    _exit(127);
+}
+
 }  // namespace
 
 OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -86,21 +152,36 @@ OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::ve
     pid_t pid = fork();
     if (pid == 0) {
         setpgid(0, 0);
-        if (endsWithUs) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            // We may have ended before the signal was set: nobody is left to
-            // end this process.
-            if (getppid() != parent) _exit(127);
-        }
         dup2(devNull, 0);
         dup2(devNull, 1);
         dup2(devNull, 2);
-        markAllDescriptorsCloseOnExec();
-        execve(argv[0], argv.data(), envp.data());
-        int err = errno;
-        ssize_t ignored = write(execError[1], &err, sizeof err);
-        (void)ignored;
-        _exit(127);
+        if (!endsWithUs) execProgram(argv.data(), envp.data(), execError[1]);
+
+        // This process stays as the program's guard (above); the program runs
+        // in a child of it, in the same group.
+        sigset_t watched;
+        sigset_t previous;
+        sigemptyset(&watched);
+        sigaddset(&watched, SIGTERM);
+        sigaddset(&watched, SIGCHLD);
+        sigprocmask(SIG_BLOCK, &watched, &previous);
+        struct sigaction plain {};
+        plain.sa_handler = SIG_DFL;
+        sigaction(SIGCHLD, &plain, nullptr);  // so that the program is ours to reap
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // We may have ended before the signal was set.
+        if (getppid() != parent) _exit(127);
+        const pid_t program = fork();
+        if (program == 0) {
+            sigprocmask(SIG_SETMASK, &previous, nullptr);
+            execProgram(argv.data(), envp.data(), execError[1]);
+        }
+        // The guard keeps nothing of ours open.
+        if (close_range(3, ~0U, 0) != 0) {
+            for (int fd = 3; fd < 4096; ++fd) ::close(fd);
+        }
+        if (program < 0) _exit(127);
+        guard(program, watched);
     }
     int forkErrno = errno;
     ::close(devNull);

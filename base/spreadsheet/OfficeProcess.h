@@ -25,11 +25,15 @@ public:
     // Starts the program with these arguments, standard streams on /dev/null.
     // A UserError when it cannot be run at all.
     //
-    // With endsWithUs, the process is sent SIGTERM when the thread that
-    // started it ends (this program killed, or gone without ending it): the
-    // office launcher then ends the application it runs, which a SIGKILL
-    // would leave running. The thread must be one that lives as long as the
-    // process is ours (the window thread).
+    // With endsWithUs, the program ends when the thread that started it ends
+    // (this program killed, or gone without ending it). The process started
+    // is then a guard, a copy of this one that holds nothing open: it runs
+    // the program as its child in its group, ends with the program's status,
+    // and has a parent-death signal. When that signal comes, the group is
+    // sent SIGTERM (the office launcher ends the application it runs, which
+    // a SIGKILL would leave running), and what is left 10 s later, or once
+    // the program has ended, is killed. The thread must be one that lives as
+    // long as the program is ours (the window thread).
     OfficeProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                   bool endsWithUs = true);
     OfficeProcess(const OfficeProcess&) = delete;

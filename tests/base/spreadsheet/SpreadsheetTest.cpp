@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <sstream>
+#include <thread>
 
 #include "OfficeTestSupport.h"
 #include "TestSupport.h"
@@ -147,9 +151,9 @@ TEST(Spreadsheet, AnApplicationThatStopsAnsweringIsKilled)
     EXPECT_THAT(privateProfilesLeft(), IsEmpty());
 }
 
-// Killed by the watchdog with a workbook open, the application leaves its
-// lock beside the workbook: ours is removed once it is gone; a lock of
-// another user, on a workbook the application also had open, stays.
+// Killed with a workbook open (as the watchdog kills it), the application
+// leaves its lock beside the workbook: ours is removed once it is gone; a
+// lock of another user, on a workbook the application also had open, stays.
 TEST(Spreadsheet, ALockLeftByOurKilledApplicationIsRemovedAndNoOtherLock)
 {
     test::TempWorkingDir dir;
@@ -161,22 +165,18 @@ TEST(Spreadsheet, ALockLeftByOurKilledApplicationIsRemovedAndNoOtherLock)
     };
     const std::string foreignLock = ",marie,poste-2,13.12.2024 09:12,file:///home/marie/.config/libreoffice/4;";
     dir.write(lockOf(theirs).filename(), foreignLock);
-    OfficeOptions options;
-    options.callTimeoutSeconds = 2;
     std::string lockWhileOpen;
     std::string error;
     {
-        SpreadsheetApp app(options);
+        SpreadsheetApp app;
         Workbook first = app.open(ours);
         Workbook second = app.open(theirs);
         first.sheet(1).setInteger(6, 1, 5);
         lockWhileOpen = fileBytes(lockOf(ours));
-        for (int process : officeProcessesLeft()) {
-            if (process != app.processId()) kill(process, SIGSTOP);
-        }
+        for (int process : officeProcessesLeft()) kill(process, SIGKILL);
         error = userErrorOf([&] { first.sheet(1).number(6, 1); });
     }
-    EXPECT_THAT(error, HasSubstr("ne répond plus"));
+    EXPECT_THAT(error, HasSubstr("LibreOffice Calc"));
     EXPECT_THAT(lockWhileOpen, HasSubstr("file:///tmp/ferovia-office-" + std::to_string(getpid()) + "-"));
     EXPECT_FALSE(std::filesystem::exists(lockOf(ours))) << lockWhileOpen;
     EXPECT_EQ(fileBytes(lockOf(theirs)), foreignLock);
@@ -245,6 +245,74 @@ TEST(Spreadsheet, AnApplicationThatCannotStartIsReportedAndEnded)
         EXPECT_THAT(userErrorOf([&] { SpreadsheetApp app(options); }), HasSubstr(c.message));
         EXPECT_THAT(officeProcessesLeft(), IsEmpty());
         EXPECT_THAT(privateProfilesLeft(), IsEmpty());
+    }
+}
+
+// Running processes (zombies aside) of a process group.
+std::vector<int> groupMembers(int group)
+{
+    std::vector<int> members;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string line = fileBytes(entry.path() / "stat");
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        int parent = 0, pgrp = 0;
+        if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z') members.push_back(std::stoi(name));
+    }
+    return members;
+}
+
+// A program started from a process that is then killed ends with it: at once
+// when it ends on SIGTERM; after the grace period when it ignores SIGTERM, as
+// an office launcher may stay behind.
+TEST(OfficeProcess, TheProgramEndsWithTheProcessThatStartedIt)
+{
+    test::TempWorkingDir dir;
+    const char* const scripts[] = {"sleep 300 & wait\n", "trap '' TERM\nsleep 300 & wait\n"};
+    for (const char* body : scripts) {
+        SCOPED_TRACE(body);
+        dir.write("program", std::string("#!/bin/sh\n") + body);
+        chmod((dir.path() / "program").c_str(), 0755);
+        int toTest[2], toStarter[2];
+        ASSERT_EQ(pipe(toTest), 0);
+        ASSERT_EQ(pipe(toStarter), 0);
+        const pid_t starter = fork();
+        if (starter == 0) {
+            // Starts the program, tells its group, waits for the word, dies.
+            OfficeProcess process(dir.path() / "program", {});
+            const int group = process.pid();
+            if (write(toTest[1], &group, sizeof group) != sizeof group) _exit(1);
+            char go = 0;
+            if (read(toStarter[0], &go, 1) != 1) _exit(1);
+            kill(getpid(), SIGKILL);
+        }
+        close(toTest[1]);
+        close(toStarter[0]);
+        int group = 0;
+        ASSERT_EQ(read(toTest[0], &group, sizeof group), static_cast<ssize_t>(sizeof group));
+        // The guard, the shell and its sleep.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (groupMembers(group).size() < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(groupMembers(group).size(), 3u);
+        ASSERT_EQ(write(toStarter[1], "x", 1), 1);
+        int status = 0;
+        waitpid(starter, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!groupMembers(group).empty() && std::chrono::steady_clock::now() < patience) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_THAT(groupMembers(group), IsEmpty());
+        for (int member : groupMembers(group)) kill(member, SIGKILL);
+        close(toTest[0]);
+        close(toStarter[1]);
     }
 }
 
