@@ -55,6 +55,14 @@ const std::vector<CommandEntry>& commands()
          "export --workbook N --sheet N [--loop] [--append]   transfère trajettemp1.txt dans le classeur "
          "« trajet N.xls » du dossier du programme (LibreOffice Calc)",
          exportCommand},
+        {"route",
+         "route list | show NOM | check NOM… | save NOM [--force]   les trajets du dossier temp : liste, "
+         "séquences, vérification ; save enregistre trajettemp1.txt comme temp/NOM.txt",
+         routeCommand},
+        {"itinerary",
+         "itinerary show [N] | set N [--name TEXTE] TRAJET…   les itinéraires trajet01.txt à trajet10.txt ; "
+         "set écrit l'itinéraire N (1 à 4 trajets) et, avec --name, son nom dans liste.txt",
+         itineraryCommand},
         {"station-sim",
          "station-sim --com N [--script FICHIER]   station Arduino simulée, liée comme port COM N "
          "(voir station-sim --help)",

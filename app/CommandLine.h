@@ -21,6 +21,8 @@ int emergencyStopCommand(const Arguments& args);
 int recordRouteCommand(const Arguments& args);
 int buildRouteCommand(const Arguments& args);
 int exportCommand(const Arguments& args);
+int routeCommand(const Arguments& args);
+int itineraryCommand(const Arguments& args);
 int stationSimCommand(const Arguments& args);
 int runPortsCommand(const Arguments& args);
 int sprogLocoCommand(const Arguments& args);

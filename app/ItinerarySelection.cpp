@@ -25,21 +25,6 @@ std::string numberLines(const std::vector<int16_t>& numbers)
 
 }  // namespace
 
-std::vector<std::string> readItineraryCatalog()
-{
-    TextRecordReader in(readDataFile(kCatalogFile, kMaxDataFileBytes), kCatalogFile);
-    if (in.atEnd()) throw UserError("Le fichier " + quoted(kCatalogFile) + " est vide : il ne nomme aucun itinéraire.");
-    std::vector<std::string> names;
-    while (!in.atEnd()) {
-        if (names.size() == kMaxCatalogEntries) {
-            throw UserError("Le fichier " + quoted(kCatalogFile) + " contient plus de " +
-                            std::to_string(kMaxCatalogEntries) + " itinéraires : il est refusé.");
-        }
-        names.push_back(in.readString());
-    }
-    return names;
-}
-
 void startNewSelection()
 {
     writeFileAtomically(kSelectionListFile, "");

@@ -9,15 +9,12 @@
 #include <vector>
 
 #include "base/DataFiles.h"
+#include "run/ItineraryFiles.h"  // the catalog's reader
 
 namespace ferovia {
 
-constexpr int kMaxCatalogEntries = 100;
 constexpr int kMaxSavedEntries = 50;        // copied by a save
 constexpr int kMaxShownSavedEntries = 100;  // shown from iti.txt
-
-// The names of liste.txt in file order, quotes removed.
-std::vector<std::string> readItineraryCatalog();
 
 // Empties f1.txt: a new selection.
 void startNewSelection();

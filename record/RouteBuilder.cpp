@@ -17,7 +17,6 @@ namespace {
 
 constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kLongestTimedStep = 99;
-constexpr int16_t kStopDurationCode = 5;
 
 struct LogRecord {
     std::array<int16_t, 12> state{};  // Address, Direction, Speed, F0 ... F8
@@ -128,15 +127,6 @@ std::string draftRouteFromLog(std::string_view logText)
 
     for (int k = 0; k < 2; ++k) writeRouteStep(out, routeStopStep(log[n].state[0]));
     return out.text();
-}
-
-RouteStep routeStopStep(int16_t address)
-{
-    RouteStep stop;
-    stop.Address = address;
-    stop.Direction = 1;
-    stop.DurationCode = kStopDurationCode;
-    return stop;
 }
 
 void BuildRoute(Captions& captions)

@@ -22,10 +22,6 @@ inline constexpr int kMaxLogRecords = 1000;
 // otherwise the clock was set back, and the record is dropped.
 std::string draftRouteFromLog(std::string_view logText);
 
-// The step that closes a route: the train of that address stopped, direction
-// 1, DurationCode 5, nothing else.
-RouteStep routeStopStep(int16_t address);
-
 // Reads temp.txt (refused unread past 1 Mio), replaces trajettemp1.txt
 // atomically and shows the progress in Label28. On a UserError
 // trajettemp1.txt is left as it was.

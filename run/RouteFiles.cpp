@@ -1,5 +1,8 @@
 #include "run/RouteFiles.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "base/Errors.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
@@ -14,9 +17,14 @@ std::string quoted(const std::string& fileName)
     return "« " + fileName + " »";
 }
 
+std::string emptyFileMessage(const std::string& fileName)
+{
+    return "Le fichier " + quoted(fileName) + " est vide.";
+}
+
 void refuseEmpty(const TextRecordReader& in)
 {
-    if (in.atEnd()) throw UserError("Le fichier " + quoted(in.fileName()) + " est vide.");
+    if (in.atEnd()) throw UserError(emptyFileMessage(in.fileName()));
 }
 
 void refuseOverCapacity(const TextRecordReader& in, std::size_t count, int limit, const char* what)
@@ -27,40 +35,78 @@ void refuseOverCapacity(const TextRecordReader& in, std::size_t count, int limit
     }
 }
 
-void checkStep(const std::string& fileName, int stepNumber, const RouteStep& s)
+std::string routeOverCapacityMessage(const std::string& fileName)
 {
-    auto refuse = [&](const char* field, const std::string& why) {
-        throw UserError("Trajet " + quoted(fileName) + ", séquence " + std::to_string(stepNumber) + ", champ « " +
-                        field + " » : " + why);
-    };
-    auto byte = [&](const char* field, int value, int sent) {
-        if (sent < 0 || sent > 255) {
-            refuse(field, std::to_string(value) + " donne l'octet " + std::to_string(sent) +
-                              " qui ne tient pas dans un octet (0 à 255).");
-        }
-    };
-    byte("adresse", s.Address, s.Address);
-    byte("sens", s.Direction, s.Direction);
-    byte("vitesse", s.Speed, speedCode(s.Speed));
-    int group1 = functionGroup1Value(s.F[0], s.F[1], s.F[2], s.F[3], s.F[4]);
-    int group2 = functionGroup2Value(s.F[5], s.F[6], s.F[7], s.F[8]);
-    byte("fonctions F0 à F4", group1, group1Code(group1));
-    byte("fonctions F5 à F8", group2, group2Code(group2));
+    return "Le fichier " + quoted(fileName) + " contient plus de " + std::to_string(kMaxRouteSteps) +
+           " séquences : il est refusé.";
+}
 
-    int code = s.DurationCode;
-    if (code > kLastDetectorCode && code != kExportedLoopCode) {
-        refuse("durée", "le code " + std::to_string(code) +
-                            " n'est ni une durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur (101 à 110).");
+// The first function of F0 ... F4 (or F5 ... F8) that is neither 0 nor 1: a
+// group that does not fit its byte always has one.
+int firstOddFunction(const RouteStep& s, int first, int last)
+{
+    for (int f = first; f <= last; ++f) {
+        if (s.F[f] != 0 && s.F[f] != 1) return kF0Field + f;
     }
-    if (s.AccessoryNumber > kMaxAccessoryNumber) {
-        refuse("numéro d'accessoire",
-               std::to_string(s.AccessoryNumber) + " dépasse " + std::to_string(kMaxAccessoryNumber) + ".");
+    return kF0Field + first;
+}
+
+// Collects the faults met while reading; tells the reading whether to go on.
+struct FaultLog {
+    bool readOn = false;
+    std::vector<RouteFault> faults;
+
+    bool add(int step, int field, std::string message, bool unreadValue = false)
+    {
+        faults.push_back({step, field, std::move(message), unreadValue});
+        return readOn;
     }
-    if (s.AccessoryNumber > 0) {
-        // The run sends the activate request.
-        byte("position d'accessoire", s.AccessoryPosition,
-             accessoryRequestSecondByte(s.AccessoryNumber, s.AccessoryPosition, true));
+};
+
+// The next 16 fields of in as step stepNumber, checked. False when a fault
+// ends the reading.
+bool readStep(TextRecordReader& in, int stepNumber, RouteStep& step, FaultLog& log)
+{
+    std::array<int16_t, kRouteStepFields> values{};
+    const std::size_t first = in.fieldNumber();
+    for (int k = 0; k < kRouteStepFields; ++k) {
+        if (in.atEnd()) {
+            step = routeStepFromFields(values);
+            return log.add(stepNumber, k,
+                           "Fichier " + quoted(in.fileName()) + " : l'enregistrement " + std::to_string(stepNumber) +
+                               " est incomplet (" + std::to_string(in.fieldNumber() - first) + " champs sur " +
+                               std::to_string(kRouteStepFields) + ").",
+                           true);
+        }
+        try {
+            values[k] = in.readInt16();
+        } catch (const UserError& e) {
+            if (!log.add(stepNumber, k, e.what(), true)) return false;
+        }
     }
+    step = routeStepFromFields(values);
+    for (RouteFault& fault : routeStepFaults(step, stepNumber, in.fileName())) {
+        if (!log.add(fault.step, fault.field, std::move(fault.message))) return false;
+    }
+    return true;
+}
+
+RouteReading readSteps(std::string_view text, const std::string& fileName, bool readOn)
+{
+    TextRecordReader in(std::string(text), fileName);
+    FaultLog log{readOn, {}};
+    RouteReading reading;
+    if (in.atEnd()) log.add(0, -1, emptyFileMessage(fileName));
+    while (!in.atEnd()) {
+        const int number = static_cast<int>(reading.steps.size()) + 1;
+        if (number == kMaxRouteSteps + 1 && !log.add(number, -1, routeOverCapacityMessage(fileName))) break;
+        RouteStep step;
+        const bool goOn = readStep(in, number, step, log);
+        reading.steps.push_back(step);
+        if (!goOn) break;
+    }
+    reading.faults = std::move(log.faults);
+    return reading;
 }
 
 }  // namespace
@@ -74,6 +120,22 @@ std::filesystem::path routeFilePath(const std::string& routeName)
                         " » est refusé : il doit désigner un fichier du dossier " + kRouteFolder + ", sans chemin.");
     }
     return std::filesystem::path(kRouteFolder) / (routeName + kRouteFileExtension);
+}
+
+std::filesystem::path writableRouteFilePath(const std::string& routeName)
+{
+    std::filesystem::path path = routeFilePath(routeName);
+    const std::string line = TextRecordWriter().string(routeName).endRecord().text();
+    bool readsBack = false;
+    try {
+        readsBack = parseItineraryFile(line, kRouteFolder) == std::vector<std::string>{routeName};
+    } catch (const UserError&) {
+    }
+    if (!readsBack) {
+        throw UserError("Le nom de trajet « " + shownField(routeName) +
+                        " » est refusé : un itinéraire ne peut pas le nommer (guillemet ou retour à la ligne).");
+    }
+    return path;
 }
 
 std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName)
@@ -100,30 +162,103 @@ std::vector<std::string> parseItineraryFile(std::string_view text, const std::st
     return names;
 }
 
+std::vector<RouteFault> routeStepFaults(const RouteStep& s, int stepNumber, const std::string& fileName)
+{
+    std::vector<RouteFault> faults;
+    auto refuse = [&](int field, const char* name, const std::string& why) {
+        faults.push_back({stepNumber, field,
+                          "Trajet " + quoted(fileName) + ", séquence " + std::to_string(stepNumber) + ", champ « " +
+                              name + " » : " + why});
+    };
+    auto byte = [&](int field, const char* name, int value, int sent) {
+        if (sent < 0 || sent > 255) {
+            refuse(field, name,
+                   std::to_string(value) + " donne l'octet " + std::to_string(sent) +
+                       " qui ne tient pas dans un octet (0 à 255).");
+        }
+    };
+    byte(kAddressField, "adresse", s.Address, s.Address);
+    byte(kDirectionField, "sens", s.Direction, s.Direction);
+    byte(kSpeedField, "vitesse", s.Speed, speedCode(s.Speed));
+    int group1 = functionGroup1Value(s.F[0], s.F[1], s.F[2], s.F[3], s.F[4]);
+    int group2 = functionGroup2Value(s.F[5], s.F[6], s.F[7], s.F[8]);
+    byte(firstOddFunction(s, 0, 4), "fonctions F0 à F4", group1, group1Code(group1));
+    byte(firstOddFunction(s, 5, 8), "fonctions F5 à F8", group2, group2Code(group2));
+
+    int code = s.DurationCode;
+    if (code > kLastDetectorCode && code != kExportedLoopCode) {
+        refuse(kDurationField, "durée",
+               "le code " + std::to_string(code) +
+                   " n'est ni une durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur (101 à 110).");
+    }
+    if (s.AccessoryNumber > kMaxAccessoryNumber) {
+        refuse(kAccessoryNumberField, "numéro d'accessoire",
+               std::to_string(s.AccessoryNumber) + " dépasse " + std::to_string(kMaxAccessoryNumber) + ".");
+    }
+    if (s.AccessoryNumber > 0) {
+        // The run sends the activate request.
+        byte(kAccessoryPositionField, "position d'accessoire", s.AccessoryPosition,
+             accessoryRequestSecondByte(s.AccessoryNumber, s.AccessoryPosition, true));
+    }
+    return faults;
+}
+
 RouteStep readRouteStep(TextRecordReader& in, int stepNumber)
 {
-    const std::string& fileName = in.fileName();
+    FaultLog log;
     RouteStep step;
-    std::size_t first = in.fieldNumber();
-    int16_t values[kRouteStepFields];
-    for (int k = 0; k < kRouteStepFields; ++k) {
-        if (in.atEnd()) {
-            throw UserError("Fichier " + quoted(fileName) + " : l'enregistrement " + std::to_string(stepNumber) +
-                            " est incomplet (" + std::to_string(in.fieldNumber() - first) + " champs sur " +
-                            std::to_string(kRouteStepFields) + ").");
-        }
-        values[k] = in.readInt16();
-    }
-    step.Address = values[0];
-    step.Direction = values[1];
-    step.Speed = values[2];
-    for (int f = 0; f < 9; ++f) step.F[f] = values[3 + f];
-    step.DurationCode = values[12];
-    step.AccessoryNumber = values[13];
-    step.AccessoryPosition = values[14];
-    step.SoundNumber = values[15];
-    checkStep(fileName, stepNumber, step);
+    readStep(in, stepNumber, step, log);
+    if (!log.faults.empty()) throw UserError(log.faults.front().message);
     return step;
+}
+
+RouteStep routeStepFromFields(const std::array<int16_t, kRouteStepFields>& values)
+{
+    RouteStep step;
+    for (int k = 0; k < kRouteStepFields; ++k) setRouteStepField(step, k, values[k]);
+    return step;
+}
+
+void setRouteStepField(RouteStep& step, int field, int16_t value)
+{
+    switch (field) {
+        case kAddressField:
+            step.Address = value;
+            return;
+        case kDirectionField:
+            step.Direction = value;
+            return;
+        case kSpeedField:
+            step.Speed = value;
+            return;
+        case kDurationField:
+            step.DurationCode = value;
+            return;
+        case kAccessoryNumberField:
+            step.AccessoryNumber = value;
+            return;
+        case kAccessoryPositionField:
+            step.AccessoryPosition = value;
+            return;
+        case kSoundField:
+            step.SoundNumber = value;
+            return;
+        default:
+            if (field >= kF0Field && field < kF0Field + 9) {
+                step.F[field - kF0Field] = value;
+                return;
+            }
+            throw std::out_of_range("route step field " + std::to_string(field));
+    }
+}
+
+RouteStep routeStopStep(int16_t address)
+{
+    RouteStep stop;
+    stop.Address = address;
+    stop.Direction = 1;
+    stop.DurationCode = kStopDurationCode;
+    return stop;
 }
 
 std::array<int16_t, kRouteStepFields> routeStepFields(const RouteStep& s)
@@ -154,20 +289,17 @@ void writeRouteStep(TextRecordWriter& out, const RouteStep& step)
 
 RouteFile parseRouteFile(std::string_view text, const std::string& fileName)
 {
-    TextRecordReader in(std::string(text), fileName);
-    refuseEmpty(in);
+    RouteReading reading = readSteps(text, fileName, false);
+    if (!reading.faults.empty()) throw UserError(reading.faults.front().message);
     RouteFile route;
-    int count = 0;
-    while (!in.atEnd()) {
-        ++count;
-        if (count > kMaxRouteSteps) {
-            throw UserError("Le fichier " + quoted(fileName) + " contient plus de " + std::to_string(kMaxRouteSteps) +
-                            " séquences : il est refusé.");
-        }
-        route.Steps[count] = readRouteStep(in, count);
-    }
-    route.StepCount = static_cast<int16_t>(count);
+    std::copy(reading.steps.begin(), reading.steps.end(), route.Steps.begin() + 1);
+    route.StepCount = static_cast<int16_t>(reading.steps.size());
     return route;
+}
+
+RouteReading readRouteText(std::string_view text, const std::string& fileName)
+{
+    return readSteps(text, fileName, true);
 }
 
 std::vector<int16_t> readSelectionList(const std::filesystem::path& path)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/DataFiles.h"
@@ -47,6 +48,19 @@ inline bool isLoopCode(int code)
 {
     return code == kLoopCode || code == kExportedLoopCode;
 }
+// The DurationCode of the stop steps that close a route.
+constexpr int16_t kStopDurationCode = 5;
+
+// The fields of a step by their place in the file, counted from 0: the order
+// of routeStepFields, of a route workbook's columns and of an editor's table.
+constexpr int kAddressField = 0;
+constexpr int kDirectionField = 1;
+constexpr int kSpeedField = 2;
+constexpr int kF0Field = 3;  // F0 ... F8 are fields 3 to 11
+constexpr int kDurationField = 12;
+constexpr int kAccessoryNumberField = 13;
+constexpr int kAccessoryPositionField = 14;
+constexpr int kSoundField = 15;
 
 // Steps 1 to StepCount; index 0 and every index past the last step hold zeros.
 // One more entry than the capacity, for the index that stands one past a route
@@ -58,12 +72,20 @@ struct RouteFile {
 
 // "temp/<name>.txt"; refuses a name that would leave the folder temp.
 std::filesystem::path routeFilePath(const std::string& routeName);
+// The same for a route the program writes, whose name an itinerary file will
+// hold: the name must also read back unchanged as a quoted field of an
+// itinerary file (no double quote, no line end). Throws UserError.
+std::filesystem::path writableRouteFilePath(const std::string& routeName);
 
 std::vector<int16_t> readSelectionList(const std::filesystem::path& path);
 std::vector<std::string> readItineraryFile(const std::filesystem::path& path);
 // Reads and checks every step: each value must fit the byte it is sent as,
 // accessory numbers go up to 1024, and DurationCode is one of the codes above.
 RouteFile readRouteFile(const std::filesystem::path& path);
+
+// The step that closes a route: the train of that address stopped, direction
+// 1, DurationCode 5, nothing else. A route normally ends with two of them.
+RouteStep routeStopStep(int16_t address);
 
 // The same readers over text already in memory (fuzzing, tests).
 std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName);
@@ -83,5 +105,45 @@ void writeRouteStep(TextRecordWriter& out, const RouteStep& step);
 // The 16 fields in the order of the file, which is also the order of a route
 // workbook's columns 1 to 16.
 std::array<int16_t, kRouteStepFields> routeStepFields(const RouteStep& step);
+// The step whose fields, in file order, are these.
+RouteStep routeStepFromFields(const std::array<int16_t, kRouteStepFields>& fields);
+// Sets field number field (0 to 15, file order); throws std::out_of_range
+// for another number.
+void setRouteStepField(RouteStep& step, int field, int16_t value);
+
+// A fault of a route file as the loader meets it. step counts from 1 (0 when
+// the fault is the whole file's: it is empty); field is the field's place in
+// the step (0 to 15), or -1 when no one field is at fault (a step past the
+// capacity). message is the loader's own, as readRouteFile throws it.
+// unreadValue: the file's text there is not a 16-bit number, or is missing at
+// the end of the file, so the value read stands for nothing the file says.
+struct RouteFault {
+    int step = 0;
+    int field = -1;
+    std::string message;
+    bool unreadValue = false;
+    bool operator==(const RouteFault&) const = default;
+};
+
+// The loader's checks on one step: every field that fails, in the order the
+// loader checks them (the first is the one it refuses), with the message it
+// gives for step stepNumber of fileName. A function group that does not fit
+// its byte is laid on its first function that is neither 0 nor 1; the
+// accessory position is checked only for an accessory above 0. Empty when the
+// run accepts the step.
+std::vector<RouteFault> routeStepFaults(const RouteStep& step, int stepNumber, const std::string& fileName);
+
+// A route's text read as far as it goes, for a window that mends a faulty
+// file. Every record becomes a step: a field that is not a number, does not
+// fit 16 bits, or is missing at the end of the file, reads 0. faults lists, in
+// file order, every fault the loader meets when it is told to read on, and
+// the first of them is the one parseRouteFile throws; a route that loads has
+// none. Steps past the capacity are kept, after one fault naming the first of
+// them. An empty text gives no step and the loader's "empty" fault.
+struct RouteReading {
+    std::vector<RouteStep> steps;
+    std::vector<RouteFault> faults;
+};
+RouteReading readRouteText(std::string_view text, const std::string& fileName);
 
 }  // namespace ferovia

@@ -1,0 +1,51 @@
+#pragma once
+// The itineraries as files: "trajet01.txt" ... "trajet10.txt", each naming the
+// routes that run together (route k is driven by train slot k), and the
+// catalog "liste.txt", whose entry k names itinerary k. The run reads an
+// itinerary through readItineraryFile (run/RouteFiles); the catalog's one
+// reader is here.
+//
+// The writer checks everything first, then replaces each file atomically
+// (the itinerary file, then the catalog): on a refusal no file has changed;
+// should the disk refuse the catalog, the itinerary file is already new.
+// What it writes reads back through the same readers as exactly what was
+// asked; a name that would not (a double quote, a line end) is refused.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferovia {
+
+constexpr int kFirstItinerary = 1;
+constexpr int kLastItinerary = 10;
+constexpr int kMaxCatalogEntries = 100;
+
+// The entries of a catalog text in order, quotes removed. Throws UserError
+// naming fileName when it is empty or holds more than 100 entries.
+std::vector<std::string> parseItineraryCatalog(std::string_view text, const std::string& fileName);
+// The same for liste.txt (missing, unreadable or over 1 Mio: UserError).
+std::vector<std::string> readItineraryCatalog();
+// The entries of liste.txt; none when the file is missing or holds no entry.
+std::vector<std::string> readItineraryCatalogIfAny();
+
+// The text of an itinerary file naming these routes: one quoted name a line,
+// CR LF.
+std::string itineraryFileText(const std::vector<std::string>& routeNames);
+// The catalog entries with entry number (counted from 1) set to name: a
+// catalog shorter than number gets the missing entries "Itinéraire 1",
+// "Itinéraire 2", ... (each numbered as its place); the other entries keep
+// their names.
+std::vector<std::string> catalogWithEntry(std::vector<std::string> entries, int number, const std::string& name);
+// The text of a catalog: each entry quoted on a line of its own, CR LF.
+std::string catalogFileText(const std::vector<std::string>& entries);
+
+// Writes itinerary number (1 to 10) naming routeNames (1 to 4, each a route of
+// temp/ that loads in the run), and, given a catalogName (not empty), entry
+// number of liste.txt. Throws UserError, with nothing written, for a number
+// out of range, no route or more than four, a route name refused or a route
+// that does not load (the loader's message), or a catalog that cannot be read.
+void saveItinerary(int number, const std::vector<std::string>& routeNames,
+                   const std::optional<std::string>& catalogName);
+
+}  // namespace ferovia
