@@ -135,7 +135,11 @@ int routeCommand(const Arguments& args)
         if (names.size() != 1) return usageError("save attend un nom de trajet.");
         return runReportingErrors(WithQt::no, [&] {
             RouteModel draft = RouteModel::openDraft();
-            draft.saveAs(names.front(), force ? ExistingRoute::replace : ExistingRoute::refuse);
+            try {
+                draft.saveAs(names.front(), force ? ExistingRoute::replace : ExistingRoute::refuse);
+            } catch (const RouteExists& e) {
+                throw UserError(std::string(e.what()) + " Ajoutez --force pour le remplacer.");
+            }
             std::cout << "Trajet « " << names.front() << " » enregistré : " << draft.fileName() << " ("
                       << draft.stepCount() << " séquences).\n";
         });

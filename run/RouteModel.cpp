@@ -274,8 +274,8 @@ void RouteModel::saveAs(const std::string& routeName, ExistingRoute existing)
     }
     std::error_code ec;
     if (existing == ExistingRoute::refuse && std::filesystem::exists(path, ec)) {
-        throw UserError("Le trajet « " + shownField(routeName) + " » existe déjà (" + shownFileName(path) +
-                        ") : il n'a pas été remplacé.");
+        throw RouteExists("Le trajet « " + shownField(routeName) + " » existe déjà (" + shownFileName(path) +
+                          ") : il n'a pas été remplacé.");
     }
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {

@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/Errors.h"
 #include "run/RouteFiles.h"
 
 namespace ferovia {
@@ -96,8 +97,13 @@ struct ReplaceStep {
 };
 using RouteEdit = std::variant<InsertSteps, RemoveSteps, MoveStep, SetField, ReplaceStep>;
 
-// Whether saving may replace a route file that exists.
+// Whether saving may replace a route file that exists, and the refusal when it
+// may not (a window asks for a confirmation, the command line for --force).
 enum class ExistingRoute { refuse, replace };
+class RouteExists : public UserError {
+public:
+    using UserError::UserError;
+};
 
 class RouteModel {
 public:

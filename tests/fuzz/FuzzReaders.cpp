@@ -30,7 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 break;
             }
             case 2: {
-                RouteFile route = parseRouteFile(text, "temp/x.txt");
+                // The editor's reading that goes on past faults starts as the
+                // loader: same first fault, or the same steps.
+                RouteReading reading = readRouteText(text, "temp/x.txt");
+                RouteFile route;
+                try {
+                    route = parseRouteFile(text, "temp/x.txt");
+                } catch (const UserError& e) {
+                    if (reading.faults.empty() || reading.faults.front().message != e.what()) std::abort();
+                    throw;
+                }
+                if (!reading.faults.empty() || reading.steps.size() != static_cast<std::size_t>(route.StepCount))
+                    std::abort();
+                for (int k = 1; k <= route.StepCount; ++k) {
+                    if (!(reading.steps[k - 1] == route.Steps[k])) std::abort();
+                }
                 if (route.StepCount < 1 || route.StepCount > kMaxRouteSteps) std::abort();
                 if (!(route.Steps[0] == RouteStep{}) || !(route.Steps[route.StepCount + 1] == RouteStep{}))
                     std::abort();
