@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 
 #include "app/Form3.h"
 #include "app/Form6.h"
@@ -21,12 +22,14 @@
 #include "app/ProgramFolder.h"
 #include "base/AtomicFile.h"
 #include "base/DataFiles.h"
+#include "base/Errors.h"
 #include "base/LabelNames.h"
 #include "base/TextRecord.h"
 #include "base/WholeNumber.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
+#include "base/widgets/WindowFonts.h"
 
 namespace ferovia {
 
@@ -145,18 +148,6 @@ const ValueLabel kOtherValues[] = {
     {"Label3", 3360, 1920, kValueWidth},
 };
 
-QFont itineraryButtonFont(double points)
-{
-    // Where that narrow face is missing, a condensed one keeps the captions
-    // within their buttons.
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed"),
-                      QStringLiteral("Liberation Sans Narrow")});
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
 }  // namespace
 
 Form1::Form1(QWidget* parent)
@@ -170,9 +161,11 @@ Form1::Form1(QWidget* parent)
     setWindowTitle(QStringLiteral("Commande automatique du réseau"));
     resize(twipsSize(15255, 8595));
     move(twipsPoint(60, 675));
+    useDesignFont(*this);
     buildControls();
     buildMenus();
     loadStationPortNumber();
+    showSavedHardwareNames();
 }
 
 Form1::~Form1() = default;
@@ -211,13 +204,19 @@ void Form1::buildControls()
     feedbackGroup_->setToolTip(QStringLiteral("Port du module de rétrosignalisation"));
     feedbackGroup_->setGeometry(QRect(twipsPoint(12750, 1470), twipsPoint(15120, 1920)));
 
-    QPushButton* command1 = button("Command1", "Edition des  itinéraires", twipsRect(120, 480, 2535, 615));
-    QPushButton* command6 = button("Command6", "Enregistrer les itinéraires", twipsRect(120, 1320, 2535, 495));
+    // Command1, Command6 and Command5 are 2700 twips wide, a little more than
+    // the window's design, so that their bold captions keep clear of the
+    // frame in DejaVu Sans; Command1 and Command6 keep one width, one above
+    // the other.
+    QPushButton* command1 = button("Command1", "Edition des  itinéraires", twipsRect(120, 480, 2700, 615));
+    QPushButton* command6 = button("Command6", "Enregistrer les itinéraires", twipsRect(120, 1320, 2700, 495));
     QPushButton* command3 = button("Command3", "Voir les itinéraires enregistrés", twipsRect(7560, 240, 4215, 495));
     QPushButton* command4 = button("Command4", "Exécuter le ou les itinéraires", twipsRect(7560, 960, 4215, 495));
-    for (QPushButton* b : {command1, command6, command3, command4}) b->setFont(itineraryButtonFont(9.75));
-    command5_ = button("Command5", "Enregistrer un trajet", twipsRect(9600, 3840, 2655, 495));
-    command5_->setFont(itineraryButtonFont(12));
+    // The larger bold captions of these buttons hold in the narrow face.
+    for (QPushButton* b : {command1, command6, command3, command4})
+        b->setFont(designFont(9.75, true, FontWidth::condensed));
+    command5_ = button("Command5", "Enregistrer un trajet", twipsRect(9600, 3840, 2700, 495));
+    command5_->setFont(designFont(12, true, FontWidth::condensed));
     command2_ = button("Command2", "valider", twipsRect(6000, 6360, 855, 375));
     // Right of the train panel, under the ESC notice and above Command5: a
     // free place of the window's design.
@@ -246,9 +245,7 @@ void Form1::buildControls()
     }
     findChild<QLabel*>(QStringLiteral("Label1"))->hide();
     auto* label104 = findChild<QLabel*>(QStringLiteral("Label104"));
-    QFont bold = label104->font();
-    bold.setBold(true);
-    label104->setFont(bold);
+    label104->setFont(designFont(kDesignPointSize, true));
     label104->adjustSize();
 
     // Captions that the hardware choice changes keep a width that holds the
@@ -277,7 +274,8 @@ void Form1::buildControls()
         label(v.name, QString(), twipsPoint(v.left, v.top))->resize(twipsSize(v.width, kValueHeight));
     }
 
-    // Which hardware is chosen, at a glance; blank until a menu choice.
+    // Which hardware is chosen, at a glance: the choices kept in config.txt,
+    // blank without one.
     label("StationTitle", QStringLiteral("Centrale :"), twipsPoint(120, 6600))->adjustSize();
     stationName_ = label("StationName", QString(), twipsPoint(1920, 6600));
     stationName_->resize(twipsSize(1080, kValueHeight));
@@ -352,6 +350,26 @@ void Form1::loadStationPortNumber()
         QString text = currentErrorText() +
                        QStringLiteral("\nLe port affiché est celui par défaut ; « valider » remplacera le fichier.");
         QTimer::singleShot(0, this, [this, text] { message(text); });
+    }
+}
+
+void Form1::showSavedHardwareNames()
+{
+    // Only the names: the rest of the window keeps its design state until the
+    // next menu choice. A config.txt that cannot be read leaves them blank;
+    // the next menu choice tells what is wrong with it.
+    if (!std::filesystem::exists(kConfigFile)) return;
+    InterfaceSettings settings;
+    try {
+        settings = ReadInterfaceSettings();
+    } catch (const UserError&) {
+        return;
+    }
+    for (const StationEntry& e : kStationEntries) {
+        if (e.kind == settings.StationKind) stationName_->setText(QString::fromUtf8(e.shortName));
+    }
+    for (const FeedbackEntry& e : kFeedbackEntries) {
+        if (e.kind == settings.FeedbackKind) feedbackName_->setText(QString::fromUtf8(e.shortName));
     }
 }
 

@@ -69,6 +69,8 @@ private:
     void buildControls();
     void buildMenus();
     void loadStationPortNumber();
+    // StationName and FeedbackName show the kinds kept in config.txt.
+    void showSavedHardwareNames();
 
     // Settings
     void validateStationPort();  // Command2 "valider"

@@ -5,6 +5,7 @@
 
 #include "app/ProgramFolder.h"
 #include "base/widgets/Twips.h"
+#include "base/widgets/WindowFonts.h"
 
 namespace ferovia {
 
@@ -13,6 +14,7 @@ Form3::Form3(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Plan du réseau"));
     resize(twipsSize(13200, 6330));
+    useDesignFont(*this);
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Picture1"));

@@ -4,6 +4,7 @@
 
 #include "base/Version.h"
 #include "base/widgets/Twips.h"
+#include "base/widgets/WindowFonts.h"
 
 namespace ferovia {
 
@@ -12,6 +13,7 @@ Form6::Form6(QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Form6"));
     resize(twipsSize(4680, 3090));
+    useDesignFont(*this);
     struct Line {
         const char* name;
         const char* text;

@@ -11,6 +11,7 @@
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
+#include "base/widgets/WindowFonts.h"
 
 namespace ferovia {
 
@@ -29,6 +30,7 @@ Form7::Form7(QWidget* parent, DeviceSource devices) : QWidget(parent, Qt::Window
 {
     setObjectName(QStringLiteral("Form7"));
     setWindowTitle(QStringLiteral("Form7"));
+    useDesignFont(*this);
     // The survey's own area is 10365 x 4530 twips; the device panel below it
     // makes the window taller.
     resize(twipsSize(10365, 4530).width(), twipsSize(10365, 4530).height() + 190);

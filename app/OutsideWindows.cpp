@@ -3,12 +3,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/widgets/WindowFonts.h"
+
 namespace ferovia {
 
 OutsideWindow::OutsideWindow(const QString& objectName, const QString& title, Content)
 {
     setObjectName(objectName);
     setWindowTitle(title);
+    useDesignFont(*this);
 }
 
 OutsideWindow::OutsideWindow(const QString& objectName, const QString& title)

@@ -6,6 +6,7 @@
 #include "app/Form1.h"
 #include "app/Form3.h"
 #include "app/ProgramFolder.h"
+#include "app/ProgramStart.h"
 #include "app/Settings.h"
 #include "app/WindowRun.h"
 #include "base/qt/QtEventPump.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
     if (status >= 0) return status;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ferovia"));
+    ferovia::prepareApplication(app);
     ferovia::EscapeLatch escape;
     ferovia::EscapeFilter escapeFilter(escape);
     app.installEventFilter(&escapeFilter);

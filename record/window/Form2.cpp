@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QTimer>
 #include <memory>
 #include <utility>
@@ -19,6 +17,8 @@
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
 #include "base/widgets/WidgetCaptions.h"
+#include "base/widgets/WindowFonts.h"
+#include "base/widgets/WrappingButton.h"
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
 #include "record/WorkbookExport.h"
@@ -27,25 +27,6 @@
 namespace ferovia {
 
 namespace {
-
-// A button whose caption wraps onto several lines when it is wider than the
-// button, as the window's long captions need; text() stays the caption.
-class WrappingButton : public QPushButton {
-public:
-    using QPushButton::QPushButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        option.text.clear();
-        painter.drawControl(QStyle::CE_PushButton, option);
-        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-        painter.drawText(rect().adjusted(4, 2, -4, -2), Qt::AlignCenter | Qt::TextWordWrap, text());
-    }
-};
 
 // A control of the design: its name, caption or initial text, and place in twips.
 struct Control {
@@ -90,8 +71,9 @@ const Control kLabels[] = {
     {"Label39", "Label39", 5520, 3840, 735, 255},
 };
 
-// The live-value panel: a caption at left 2160, its value at left 3120 on the
-// same row; a value shows its own name until the recorder sets it.
+// The live-value panel: a caption at left 2160, its value at left 3240 on the
+// same row, clear of the longest caption; a value shows its own name until the
+// recorder sets it.
 struct LiveRow {
     int top;
     const char* caption;
@@ -100,13 +82,13 @@ struct LiveRow {
     int valueLeft;
 };
 const LiveRow kLiveRows[] = {
-    {120, "Label42", "adresse", "Label43", 3120},      {480, "Label12", "ma", "Label16", 3120},
-    {840, "Label13", "vitesse", "Label17", 3120},      {1080, "Label14", "fonctions1", "Label18", 3120},
-    {1440, "Label15", "fonctions2", "Label19", 3120},  {1800, "Label34", "détecteur 1", "Label22", 3120},
-    {2160, "Label5", "détecteur 2", "Label23", 3240},  {2520, "Label6", "détecteur 3", "Label24", 3120},
-    {2880, "Label7", "détecteur 4", "Label25", 3120},  {3240, "Label20", "détecteur 5", "Label26", 3120},
-    {3600, "Label21", "détecteur 6", "Label27", 3120}, {3960, "Label32", "détecteur 7", "Label35", 3120},
-    {4320, "Label33", "détecteur 8", "Label36", 3120},
+    {120, "Label42", "adresse", "Label43", 3240},      {480, "Label12", "ma", "Label16", 3240},
+    {840, "Label13", "vitesse", "Label17", 3240},      {1080, "Label14", "fonctions1", "Label18", 3240},
+    {1440, "Label15", "fonctions2", "Label19", 3240},  {1800, "Label34", "détecteur 1", "Label22", 3240},
+    {2160, "Label5", "détecteur 2", "Label23", 3240},  {2520, "Label6", "détecteur 3", "Label24", 3240},
+    {2880, "Label7", "détecteur 4", "Label25", 3240},  {3240, "Label20", "détecteur 5", "Label26", 3240},
+    {3600, "Label21", "détecteur 6", "Label27", 3240}, {3960, "Label32", "détecteur 7", "Label35", 3240},
+    {4320, "Label33", "détecteur 8", "Label36", 3240},
 };
 constexpr int kLiveCaptionLeft = 2160;
 constexpr int kLiveValueWidth = 735;
@@ -148,10 +130,7 @@ Form2::Form2(RecordingWindowServices services, QWidget* parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Enregistrement d'un trajet"));
     resize(twipsSize(13455, 7770));
-    // The window was laid out for 8-point captions.
-    QFont small = font();
-    small.setPointSizeF(8);
-    setFont(small);
+    useDesignFont(*this);
     buildControls();
 }
 
@@ -179,10 +158,10 @@ void Form2::buildControls()
         return o;
     };
     QGroupBox* frame11 =
-        frame(QStringLiteral("Frame11"), QStringLiteral("Frame11"), twipsRect(10320, 2160, 1815, 1095));
+        frame(QStringLiteral("Frame11"), QStringLiteral("Frame11"), twipsRect(10320, 2160, 2055, 1095));
     option(frame11, QStringLiteral("Option21"), "trajet unique", 300, true);
     option(frame11, QStringLiteral("Option22"), "trajet en boucle", 660, false);
-    QGroupBox* frame12 = frame(QStringLiteral("Frame12"), QStringLiteral("Frame12"), twipsRect(10320, 3360, 1815, 975));
+    QGroupBox* frame12 = frame(QStringLiteral("Frame12"), QStringLiteral("Frame12"), twipsRect(10320, 3360, 2055, 975));
     option(frame12, QStringLiteral("Option23"), "nouveau trajet", 300, true);
     option(frame12, QStringLiteral("Option24"), "ajouter au trajet", 600, false);
     for (int k = 0; k < 7; ++k) {

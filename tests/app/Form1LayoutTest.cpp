@@ -28,11 +28,11 @@ struct Expected {
 
 // A representative set of controls of every kind and panel.
 const Expected kForm1Controls[] = {
-    {"Command1", "Edition des  itinéraires", 8, 32, 169, 41, true},
-    {"Command6", "Enregistrer les itinéraires", 8, 88, 169, 33, true},
+    {"Command1", "Edition des  itinéraires", 8, 32, 180, 41, true},
+    {"Command6", "Enregistrer les itinéraires", 8, 88, 180, 33, true},
     {"Command3", "Voir les itinéraires enregistrés", 504, 16, 281, 33, true},
     {"Command4", "Exécuter le ou les itinéraires", 504, 64, 281, 33, true},
-    {"Command5", "Enregistrer un trajet", 640, 256, 177, 33, true},
+    {"Command5", "Enregistrer un trajet", 640, 256, 180, 33, true},
     {"Command2", "valider", 400, 424, 57, 25, true},
     {"ArretUrgence", "Arrêt d'urgence", 624, 200, 224, 40, true},
     {"Text1", "4", 336, 424, 57, 25, true},

@@ -55,6 +55,28 @@ HardwareView viewOf(Form1& form)
 
 const HardwareView kDesign{"Port COM ARDUINO", true, "", true, "Label39", true, true, ""};
 
+// The window as it opens: its design state, with the names of the kinds that
+// config.txt keeps.
+HardwareView opened(const char* stationName, const char* feedbackName)
+{
+    HardwareView view = kDesign;
+    view.stationName = stationName;
+    view.feedbackName = feedbackName;
+    return view;
+}
+
+HardwareView withFeedbackName(HardwareView view, const char* feedbackName)
+{
+    view.feedbackName = feedbackName;
+    return view;
+}
+
+HardwareView withStationName(HardwareView view, const char* stationName)
+{
+    view.stationName = stationName;
+    return view;
+}
+
 void choose(Form1& form, const char* entry)
 {
     control<QAction>(form, entry)->trigger();
@@ -69,6 +91,7 @@ struct Step {
 struct Sequence {
     const char* name;
     std::optional<const char*> config;  // nothing: no config.txt
+    HardwareView opened;
     std::vector<Step> steps;
 };
 
@@ -81,25 +104,36 @@ TEST(Settings, MenuChoicesRewriteConfigAndShapeTheWindow)
     const std::vector<Sequence> sequences = {
         {"3,4 then SPROG then VM110",
          "3,4\r\n",
-         {{"SPROG", "1,4\r\n", sprog},
+         opened("LENZ", "HSI 88"),
+         {{"SPROG", "1,4\r\n", withFeedbackName(sprog, "HSI 88")},
           {"VM110", "1,1\r\n", {"Port Com SPROG", true, "SPROG", true, "Label39", false, false, "VM 110"}}}},
         {"7,9 then aucune then HSI_88",
          "7,9\r\n",
+         kDesign,
          {{"aucune", "0,9\r\n", none},
           {"HSI_88",
            "0,4\r\n",
            {"Port COM ARDUINO", false, "aucune", false, "Port Com HSI 88", true, true, "HSI 88"}}}},
         {"no config.txt: the first choice creates it",
          std::nullopt,
+         kDesign,
          {{"LENZ_LI101F", "2,0\r\n", li101f},
           {"LENZ_LAN_USB", "3,0\r\n", {"Port Com LAN/USB", true, "LENZ", true, "Label39", true, true, ""}}}},
         {"a hidden Label39 keeps its caption",
          "0,0\r\n",
-         {{"USBIO24", "0,2\r\n", usbio},
-          {"LENZRS", "0,3\r\n", {"Port COM ARDUINO", true, "", true, "Port Com USB IO24", false, false, "RS LENZ"}}}},
-        {"the same entry twice", "1,2\r\n", {{"SPROG", "1,2\r\n", sprog}, {"SPROG", "1,2\r\n", sprog}}},
+         opened("aucune", ""),
+         {{"USBIO24", "0,2\r\n", withStationName(usbio, "aucune")},
+          {"LENZRS",
+           "0,3\r\n",
+           {"Port COM ARDUINO", true, "aucune", true, "Port Com USB IO24", false, false, "RS LENZ"}}}},
+        {"the same entry twice",
+         "1,2\r\n",
+         opened("SPROG", "USB IO24"),
+         {{"SPROG", "1,2\r\n", withFeedbackName(sprog, "USB IO24")},
+          {"SPROG", "1,2\r\n", withFeedbackName(sprog, "USB IO24")}}},
         {"a station after aucune shows the port again",
          "0,0\r\n",
+         opened("aucune", ""),
          {{"aucune", "0,0\r\n", none}, {"LENZ_LI101F", "2,0\r\n", li101f}}},
     };
     for (const Sequence& s : sequences) {
@@ -107,7 +141,7 @@ TEST(Settings, MenuChoicesRewriteConfigAndShapeTheWindow)
         TempWorkingDir dir;
         if (s.config) dir.write("config.txt", *s.config);
         Form1 form;
-        EXPECT_EQ(viewOf(form), kDesign);
+        EXPECT_EQ(viewOf(form), s.opened);
         for (const Step& step : s.steps) {
             SCOPED_TRACE(step.entry);
             choose(form, step.entry);
@@ -225,18 +259,42 @@ TEST(Settings, WindowLoadsTheStationPortNumber)
     }
 }
 
-TEST(Settings, ARestartShowsTheDesignStateWhateverConfigHolds)
+// After a restart the window is in its design state but for the names of the
+// kinds chosen before, which config.txt keeps; without a config.txt, or with
+// one that does not hold two integers, the names are blank.
+TEST(Settings, ARestartShowsTheSavedChoicesNamesInTheDesignState)
 {
     TempWorkingDir dir;
     {
         Form1 form;
+        EXPECT_EQ(viewOf(form), kDesign);
         choose(form, "aucune");
         choose(form, "VM110");
-        EXPECT_NE(viewOf(form), kDesign);
+        EXPECT_EQ(viewOf(form),
+                  (HardwareView{"Port COM ARDUINO", false, "aucune", false, "Label39", false, false, "VM 110"}));
     }
     EXPECT_EQ(dir.read("config.txt"), "0,1\r\n");
-    Form1 again;
-    EXPECT_EQ(viewOf(again), kDesign);
+    {
+        Form1 again;
+        EXPECT_EQ(viewOf(again), opened("aucune", "VM 110"));
+    }
+    const struct {
+        const char* config;
+        HardwareView view;
+    } cases[] = {
+        {"2,3\r\n", opened("LENZ", "RS LENZ")},
+        {"3,2\r\n", opened("LENZ", "USB IO24")},
+        {"1,4\r\n", opened("SPROG", "HSI 88")},
+        {"7,1\r\n", opened("", "VM 110")},  // a kind no menu entry writes has no name
+        {"abc,1\r\n", kDesign},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        dir.write("config.txt", c.config);
+        Form1 form;
+        EXPECT_EQ(viewOf(form), c.view);
+        EXPECT_TRUE(takeMessages(form).isEmpty());
+    }
 }
 
 TEST(Settings, PortFilesForTheRecordingWindow)
