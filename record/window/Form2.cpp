@@ -198,7 +198,9 @@ void Form2::buildControls()
     findChild<QLabel*>(QStringLiteral("Label4"))->setWordWrap(true);
     findChild<QLabel*>(QStringLiteral("Label4"))->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (const LiveRow& r : kLiveRows) {
-        label(r.caption, r.captionText, kLiveCaptionLeft, r.top, 0, 0);
+        // As tall as its value, so that both stand on one line.
+        QLabel* caption = label(r.caption, r.captionText, kLiveCaptionLeft, r.top, 0, 0);
+        caption->resize(caption->width(), fromTwips(kLiveHeight));
         label(r.value, r.value, r.valueLeft, r.top, kLiveValueWidth, kLiveHeight);
     }
 
