@@ -58,27 +58,6 @@ void printStepTable(const RouteModel& route)
     }
 }
 
-std::vector<std::string> routeNamesInFolder()
-{
-    std::error_code ec;
-    if (!std::filesystem::is_directory(kRouteFolder, ec)) {
-        throw UserError(std::string("Le dossier « ") + kRouteFolder + " » est introuvable : aucun trajet ici.");
-    }
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kRouteFolder, ec)) {
-        const std::string file = entry.path().filename().string();
-        const std::string extension = kRouteFileExtension;
-        const bool route = file.size() > extension.size() &&
-                           file.compare(file.size() - extension.size(), extension.size(), extension) == 0;
-        if (route && entry.is_regular_file(ec)) names.push_back(file.substr(0, file.size() - extension.size()));
-    }
-    if (ec) {
-        throw UserError(std::string("Le dossier « ") + kRouteFolder + " » ne peut pas être lu (" + ec.message() + ").");
-    }
-    std::sort(names.begin(), names.end());  // byte-wise
-    return names;
-}
-
 int checkRoutes(const Arguments& names)
 {
     int status = 0;
@@ -105,7 +84,7 @@ int routeCommand(const Arguments& args)
     if (action == "list") {
         if (!rest.empty()) return usageError("list ne prend pas d'argument.");
         return runReportingErrors(WithQt::no, [] {
-            for (const std::string& name : routeNamesInFolder()) std::cout << name << '\n';
+            for (const std::string& name : routeNamesInTemp()) std::cout << name << '\n';
         });
     }
     if (action == "show") {

@@ -138,6 +138,28 @@ std::filesystem::path writableRouteFilePath(const std::string& routeName)
     return path;
 }
 
+std::vector<std::string> routeNamesInTemp()
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(kRouteFolder, ec)) {
+        throw UserError(std::string("Le dossier « ") + kRouteFolder + " » est introuvable : aucun trajet ici.");
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kRouteFolder, ec)) {
+        const std::string file = entry.path().filename().string();
+        const std::string extension = kRouteFileExtension;
+        const bool route = file.size() > extension.size() &&
+                           file.compare(file.size() - extension.size(), extension.size(), extension) == 0;
+        std::error_code kind;  // a broken link is passed over, not a fault of the folder
+        if (route && entry.is_regular_file(kind)) names.push_back(file.substr(0, file.size() - extension.size()));
+    }
+    if (ec) {
+        throw UserError(std::string("Le dossier « ") + kRouteFolder + " » ne peut pas être lu (" + ec.message() + ").");
+    }
+    std::sort(names.begin(), names.end());  // byte-wise
+    return names;
+}
+
 std::vector<int16_t> parseSelectionList(std::string_view text, const std::string& fileName)
 {
     TextRecordReader in(std::string(text), fileName);

@@ -72,6 +72,10 @@ struct RouteFile {
 
 // "temp/<name>.txt"; refuses a name that would leave the folder temp.
 std::filesystem::path routeFilePath(const std::string& routeName);
+// The names of the routes of the folder temp (its files "*.txt", without the
+// extension), sorted byte-wise. Throws UserError naming the folder when it is
+// missing or cannot be read.
+std::vector<std::string> routeNamesInTemp();
 // The same for a route the program writes, whose name an itinerary file will
 // hold: the name must also read back unchanged as a quoted field of an
 // itinerary file (no double quote, no line end). Throws UserError.

@@ -204,6 +204,12 @@ TEST(RouteCommands, RefusalsWriteNothing)
     EXPECT_EQ(missing.errors, "ferovia : Le fichier « trajettemp1.txt » est introuvable.\n");
     EXPECT_FALSE(fs::exists(layout / "temp/neuf.txt"));
 
+    // A folder that holds no route folder is not a layout.
+    fs::create_directories(dir.path() / "ailleurs");
+    Outcome elsewhere = runFerovia(dir.path() / "ailleurs", {"route", "list"});
+    EXPECT_EQ(elsewhere.status, 1);
+    EXPECT_EQ(elsewhere.errors, "ferovia : Le dossier « temp » est introuvable : aucun trajet ici.\n");
+
     // A faulty route is shown, with ? for what could not be read, then refused.
     dir.write("layout/temp/abime.txt", "3,1,x,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
     Outcome show = runFerovia(layout, {"route", "show", "abime"});

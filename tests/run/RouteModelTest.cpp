@@ -97,7 +97,9 @@ TEST(RouteModel, AFaultyFileOpensWithItsFaultyStepAndFieldAndTheLoadersMessage)
         EXPECT_EQ(first.field, c.field);
         EXPECT_FALSE(route.loads());
         EXPECT_EQ(route.faults().front(), first);
-        if (c.step > 0) EXPECT_EQ(route.faultAt(c.step - 1, c.field), first.message);
+        if (c.step > 0) {
+            EXPECT_EQ(route.faultAt(c.step - 1, c.field), first.message);
+        }
     }
 
     // Reading goes on past a fault: a later unreadable field is marked too,
