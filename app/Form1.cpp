@@ -17,9 +17,11 @@
 #include "app/Form3.h"
 #include "app/Form6.h"
 #include "app/Form7.h"
+#include "app/ItineraryEditor.h"
 #include "app/ItinerarySelection.h"
 #include "app/OutsideWindows.h"
 #include "app/ProgramFolder.h"
+#include "app/RouteEditor.h"
 #include "base/AtomicFile.h"
 #include "base/DataFiles.h"
 #include "base/Errors.h"
@@ -332,6 +334,15 @@ void Form1::buildMenus()
     });
     entry(outils, "Plan_réseau", "Plan_réseau", [] {});
     entry(outils, "Commandes_manette", "Commandes_manette", [this] { showWindow(handsetCommandsWindow_.get()); });
+    // The editors of the files that the run reads, after the design's entries.
+    entry(outils, "Editeur_de_trajets", "Éditeur de trajets", [this] {
+        if (!routeEditor_) routeEditor_ = std::make_unique<RouteEditor>();
+        showWindow(routeEditor_.get());
+    });
+    entry(outils, "Editeur_d_itineraires", "Éditeur d'itinéraires", [this] {
+        if (!itineraryEditor_) itineraryEditor_ = std::make_unique<ItineraryEditor>();
+        showWindow(itineraryEditor_.get());
+    });
 
     QMenu* aide = menu(menuBar(), "Aide", "Aide");
     entry(aide, "Manuel", "Manuel", [this] { openManual(); });

@@ -25,7 +25,9 @@ namespace ferovia {
 class Form3;
 class Form6;
 class Form7;
+class ItineraryEditor;
 class OutsideWindow;
+class RouteEditor;
 
 class Form1 : public QMainWindow {
 public:
@@ -117,6 +119,8 @@ private:
     std::unique_ptr<Form3> form3_;
     std::unique_ptr<Form6> form6_;
     std::unique_ptr<Form7> form7_;
+    std::unique_ptr<RouteEditor> routeEditor_;
+    std::unique_ptr<ItineraryEditor> itineraryEditor_;
     std::unique_ptr<OutsideWindow> tcoWindow_;
     std::unique_ptr<OutsideWindow> smartphoneRecordingWindow_;
     std::unique_ptr<OutsideWindow> handsetRecordingWindow_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/DataFiles.h"
+#include "base/Errors.h"
 #include "base/WholeNumber.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
@@ -23,6 +24,8 @@
 #include "record/RouteBuilder.h"
 #include "record/WorkbookExport.h"
 #include "record/window/BoardDrops.h"
+#include "record/window/RouteSaving.h"
+#include "run/RouteModel.h"
 
 namespace ferovia {
 
@@ -41,6 +44,8 @@ const Control kButtons[] = {
     {"Command1", "Test sono", 5160, 840, 1575, 615},
     {"Command2", "Création du trajet", 6960, 2160, 1695, 615},
     {"Command3", "Transférer dans FEROVIA", 10680, 4440, 1695, 615},
+    // The draft saved as a route of temp/, beside the transfer into a workbook.
+    {"Command8", "Enregistrer comme trajet…", 8760, 4440, 1695, 615},
 };
 
 const Control kFields[] = {
@@ -216,6 +221,7 @@ void Form2::buildControls()
     clicked("Command7", [this] { record(); });
     clicked("Command2", [this] { buildRoute(); });
     clicked("Command3", [this] { transfer(); });
+    clicked("Command8", [this] { saveAsRoute(); });
     installBoardDrops(*this, services_.board, [this](const QString& text) { message(text); });
 }
 
@@ -304,6 +310,18 @@ void Form2::transfer()
     request.loop = isChecked(*this, "Option22");
     request.append = isChecked(*this, "Option24");
     exportDraftRoute(request, *captions_, services_.programFolder);
+}
+
+void Form2::saveAsRoute()
+{
+    RouteModel draft = RouteModel::openDraft();
+    // A draft the run would refuse is told before a name is asked.
+    if (!draft.loads()) throw UserError(draft.faults().front().message);
+    const std::optional<std::string> name = saveRouteAsAsked(
+        this, services_.questions, draft, QString(),
+        [&draft](const std::string& routeName, ExistingRoute existing) { draft.saveAs(routeName, existing); });
+    if (!name) return;
+    captions_->setCaption("Label28", "trajet enregistré : " + draft.fileName());
 }
 
 std::function<QWidget*()> recordingWindowOpener(RecordingWindowServices services)

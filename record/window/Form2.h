@@ -1,7 +1,8 @@
 #pragma once
 // "Enregistrement d'un trajet", the recording window: the recording port
-// field with "Valider", "Test sono", "Plan du réseau", the three buttons of
-// the chain (recording, "Création du trajet", "Transférer dans FEROVIA"), the
+// field with "Valider", "Test sono", "Plan du réseau", the buttons of the
+// chain (recording, "Création du trajet", then "Transférer dans FEROVIA" into
+// a workbook or "Enregistrer comme trajet…" straight into temp/), the
 // live values the recorder keeps up to date, and the seven "Canton" frames.
 // Every control carries its name as objectName ("Command7", "Label43",
 // "Frame7", "Option22"); the recorder and the tests find them by it.
@@ -16,6 +17,7 @@
 #include "base/EscapeKey.h"
 #include "base/Sound.h"
 #include "base/StationPort.h"
+#include "base/widgets/Questions.h"
 #include "link/board/k8055d.h"
 
 namespace ferovia {
@@ -36,6 +38,9 @@ struct RecordingWindowServices {
     // The VM110 outputs that drops on "Canton 4" and "Canton 7" switch;
     // nullptr for the board of this computer.
     k8055d* board = nullptr;
+    // "Enregistrer comme trajet…" asks the route name, and asks again before
+    // it replaces a route.
+    Questions questions = dialogQuestions();
 };
 
 class Form2 : public QWidget {
@@ -59,11 +64,12 @@ private:
     void buildControls();
     void load();
     // The buttons' handlers; what they throw is shown by the error boundary.
-    void validate();    // Command4 "Valider"
-    void testSound();   // Command1 "Test sono"
-    void record();      // Command7
-    void buildRoute();  // Command2 "Création du trajet"
-    void transfer();    // Command3 "Transférer dans FEROVIA"
+    void validate();     // Command4 "Valider"
+    void testSound();    // Command1 "Test sono"
+    void record();       // Command7
+    void buildRoute();   // Command2 "Création du trajet"
+    void transfer();     // Command3 "Transférer dans FEROVIA"
+    void saveAsRoute();  // Command8 "Enregistrer comme trajet…"
     void message(const QString& text);
 
     RecordingWindowServices services_;

@@ -169,7 +169,8 @@ TEST(Form1Layout, MenuTreeNamesCaptionsAndOrder)
                            "Enregistrement_manette=Enregistrement_manette", "Itinéraires=Itinéraires"}));
     EXPECT_EQ(entries(control<QMenu>(form, "Outils")),
               QStringList({"Liste_des_ports_COM=Liste_des_ports_COM", "Plan_réseau=Plan_réseau",
-                           "Commandes_manette=Commandes_manette"}));
+                           "Commandes_manette=Commandes_manette", "Editeur_de_trajets=Éditeur de trajets",
+                           "Editeur_d_itineraires=Éditeur d'itinéraires"}));
     EXPECT_EQ(entries(control<QMenu>(form, "Aide")), QStringList({"Manuel=Manuel", "A_propos=A_propos"}));
 }
 

@@ -74,6 +74,30 @@ QStringList visibleWindows()
     return names;
 }
 
+Questions ScriptedQuestions::questions()
+{
+    return {[this](QWidget*, const QString& question, const QString&) -> std::optional<QString> {
+                asked << question;
+                if (texts.empty()) {
+                    ADD_FAILURE() << "unexpected question: " << question.toStdString();
+                    return std::nullopt;
+                }
+                std::optional<QString> answer = texts.front();
+                texts.pop_front();
+                return answer;
+            },
+            [this](QWidget*, const QString& question, const QStringList& buttons) {
+                asked << question;
+                if (choices.empty()) {
+                    ADD_FAILURE() << "unexpected question: " << question.toStdString();
+                    return static_cast<int>(buttons.size()) - 1;
+                }
+                const int answer = choices.front();
+                choices.pop_front();
+                return answer;
+            }};
+}
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name)
 {
     if (const char* old = std::getenv(name)) previous_ = old;

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <deque>
 #include <filesystem>
 #include <optional>
 #include <string>
+
+#include "base/widgets/Questions.h"
 
 namespace ferovia::test {
 
@@ -36,6 +39,18 @@ std::filesystem::path screenshot(QWidget& window, const std::string& name);
 
 // The top-level windows now shown, by objectName.
 QStringList visibleWindows();
+
+// The questions of a window answered by the test: each question asked is
+// kept in asked, and answered from the front of texts (a text typed, or none
+// for a cancel) or choices (the index of the button chosen). A question with
+// no answer left fails the test and is cancelled.
+struct ScriptedQuestions {
+    std::deque<std::optional<QString>> texts;
+    std::deque<int> choices;
+    QStringList asked;
+    // Bound to this object, which must outlive the window.
+    Questions questions();
+};
 
 class ScopedEnv {
 public:

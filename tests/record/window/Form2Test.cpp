@@ -27,6 +27,7 @@
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
 #include "record/window/Form2.h"
+#include "record/window/RouteSaving.h"
 #include "tools/SimScript.h"
 
 namespace ferovia::test {
@@ -93,6 +94,7 @@ const Expected kControls[] = {
     {"Option23", "nouveau trajet", -1, -1, 0, 0},
     {"Option24", "ajouter au trajet", -1, -1, 0, 0},
     {"Command3", "Transférer dans FEROVIA", 712, 296, 113, 41},
+    {"Command8", "Enregistrer comme trajet…", 584, 296, 113, 41},
     {"Label11", "Label11", 720, 384, 0, 0},
     {"Label4", "Label4", 720, 408, 145, 49},
     {"Label28", "Label28", 344, 464, 465, 17},
@@ -395,6 +397,48 @@ TEST(Form2Wiring, OpenedFromTheMainWindowWithThePortFileAndThePlan)
     EXPECT_TRUE(form2->isVisible());
     form1.layoutPlanWindow().hide();
     form2->hide();
+}
+
+TEST(Form2Chain, SaveAsRouteAsksANameAndConfirmsAReplacement)
+{
+    WindowFixture f;
+    ScriptedQuestions answers;
+    f.services.questions = answers.questions();
+    Form2 form(f.services);
+    auto save = [&form] { control<QPushButton>(form, "Command8")->click(); };
+
+    // No draft yet, then a draft the run would refuse: told, nothing asked.
+    save();
+    f.dir.write(kDraftRouteFile, "3,1,4,0,0,0,0,0,0,0,0,0,150,0,0,0\r\n");
+    save();
+    QStringList told = takeMessages(form);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains("trajettemp1.txt")) << told[0].toStdString();
+    EXPECT_TRUE(told[1].contains("trajettemp1.txt")) << told[1].toStdString();
+    EXPECT_TRUE(answers.asked.isEmpty());
+
+    const std::string draft =
+        "3,1,4,0,0,0,0,0,0,0,0,0,4,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
+    f.dir.write(kDraftRouteFile, draft);
+    answers.texts = {QStringLiteral("gare")};
+    save();
+    EXPECT_TRUE(takeMessages(form).isEmpty());
+    EXPECT_EQ(f.dir.read("temp/gare.txt"), draft);
+    EXPECT_EQ(control<QLabel>(form, "Label28")->text(), QStringLiteral("trajet enregistré : temp/gare.txt"));
+    EXPECT_EQ(answers.asked, QStringList({routeNameQuestion()}));
+
+    // The route exists: kept on "Annuler", replaced on "Remplacer".
+    f.dir.write("temp/gare.txt", "9,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    answers.asked.clear();
+    answers.texts = {QStringLiteral("gare"), QStringLiteral("gare")};
+    answers.choices = {1, 0};
+    save();
+    EXPECT_EQ(f.dir.read("temp/gare.txt"), "9,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    save();
+    EXPECT_EQ(f.dir.read("temp/gare.txt"), draft);
+    EXPECT_EQ(answers.asked, QStringList({routeNameQuestion(), replaceRouteQuestion("gare"), routeNameQuestion(),
+                                          replaceRouteQuestion("gare")}));
+    EXPECT_TRUE(takeMessages(form).isEmpty());
 }
 
 TEST(Form2Layout, Screenshot)
