@@ -251,6 +251,8 @@ bool RouteEditor::openRoute(const std::string& routeName)
 {
     if (!mayLeaveRoute()) return false;
     table_->setRoute(RouteModel::openRoute(routeName));
+    const int chosen = routeChoice_->findData(QString::fromStdString(routeName));
+    if (chosen >= 0) routeChoice_->setCurrentIndex(chosen);
     showFirstFault();
     return true;
 }
@@ -310,8 +312,9 @@ void RouteEditor::showFirstFault()
 {
     for (const RouteFault& fault : table_->route().faults()) {
         if (fault.step < 1) continue;
+        // Current but not selected, so that its mark shows.
         const QModelIndex cell = table_->index(fault.step - 1, std::max(fault.field, 0));
-        view_->setCurrentIndex(cell);
+        view_->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
         view_->scrollTo(cell);
         return;
     }

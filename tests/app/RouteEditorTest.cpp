@@ -3,7 +3,9 @@
 // redo, saving and its refusals, the question on unsaved changes, the stop
 // steps offered, and the entry of the main window's "Outils" menu.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -368,6 +370,41 @@ TEST(RouteEditorMenu, TheToolsMenuOpensBothEditors)
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != &form) w->close();
     }
+}
+
+// Every caption whole, at the desktop's usual size and at 12 points, with a
+// faulty route shown; the screenshots are for review.
+TEST(RouteEditorScreens, CaptionsFitAtTheDesktopSizeAndAt12Points)
+{
+    TempWorkingDir dir;
+    dir.write("temp/nord.txt", std::string(kNord) + "7,1,0,0,0,0,0,0,0,0,0,0,150,0,0,0\r\n");
+    const QFont desktop = QApplication::font();
+    for (double points : {desktop.pointSizeF(), 12.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktop;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        ScriptedQuestions answers;
+        RouteEditor editor(answers.questions());
+        editor.show();
+        ASSERT_TRUE(editor.openRoute("nord"));
+        QCoreApplication::processEvents();
+        screenshot(editor, "RouteEditor-" + std::to_string(static_cast<int>(points)) + "pt");
+        for (QPushButton* b : editor.findChildren<QPushButton*>()) {
+            if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        }
+        for (QLabel* l : editor.findChildren<QLabel*>()) {
+            if (l->isVisible() && !l->wordWrap()) EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
+        }
+        QHeaderView* header = editor.view().horizontalHeader();
+        for (int f = 0; f < kRouteStepFields; ++f) {
+            const QString cellText = editor.table().data(editor.table().index(1, f)).toString();
+            EXPECT_GE(header->sectionSize(f), header->fontMetrics().horizontalAdvance(cellText)) << f;
+        }
+        editor.table().undoStack().setClean();
+        editor.close();
+    }
+    QApplication::setFont(desktop);
 }
 
 }  // namespace
