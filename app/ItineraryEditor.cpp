@@ -16,6 +16,7 @@
 #include "base/Errors.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
+#include "base/widgets/WindowFonts.h"
 #include "run/ItineraryFiles.h"
 #include "run/RouteFiles.h"
 
@@ -36,6 +37,7 @@ ItineraryEditor::ItineraryEditor(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ItineraryEditor"));
     setWindowTitle(QStringLiteral("Éditeur d'itinéraires"));
+    useDesignFont(*this);
     buildControls();
 }
 

@@ -22,6 +22,7 @@
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
+#include "base/widgets/WindowFonts.h"
 #include "record/window/RouteSaving.h"
 #include "run/RouteFiles.h"
 
@@ -80,6 +81,8 @@ QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const ch
 {
     auto* b = new QPushButton(QString::fromUtf8(caption), parent);
     b->setObjectName(QString::fromUtf8(name));
+    // Room beside the caption, which the style's own size leaves too tight.
+    b->setMinimumWidth(b->sizeHint().width() + 12);
     layout->addWidget(b);
     return b;
 }
@@ -95,6 +98,7 @@ RouteEditor::RouteEditor(Questions questions, QWidget* parent)
     setObjectName(QStringLiteral("RouteEditor"));
     setWindowTitle(QStringLiteral("Éditeur de trajets"));
     resize(twipsSize(13500, 7200));
+    useDesignFont(*this);
     buildControls();
     table_->setRefusalHandler([this](const QString& text) { showUserMessage(this, text); });
     routeChanged();
@@ -207,7 +211,9 @@ void RouteEditor::showEvent(QShowEvent* event)
 
 void RouteEditor::refreshRouteChoice()
 {
-    const QVariant chosen = routeChoice_->currentData();
+    // The route shown stays the one chosen, if it has a name.
+    const std::optional<std::string>& shown = table_->route().routeName();
+    const QVariant chosen = shown ? QVariant(QString::fromStdString(*shown)) : routeChoice_->currentData();
     routeChoice_->clear();
     routeChoice_->addItem(QStringLiteral("Brouillon (%1)").arg(QString::fromUtf8(kDraftRouteFile)), QVariant());
     std::vector<std::string> names;

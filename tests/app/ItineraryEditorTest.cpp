@@ -1,7 +1,6 @@
 // The itinerary editor: an itinerary shown as its files hold it, its routes
 // and catalog name written as the itinerary files' writer writes them, and
 // what it refuses with nothing written.
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,37 +122,6 @@ TEST_F(ItineraryEditorWindow, RefusalsWriteNothing)
         EXPECT_EQ(dir.read("trajet01.txt"), "\"nord\"\r\n\"perdu\"\r\n") << c.what;
         EXPECT_EQ(dir.read("liste.txt"), kCatalog) << c.what;
     }
-}
-
-// Every caption whole, at the desktop's usual size and at 12 points; the
-// screenshots are for review.
-TEST(ItineraryEditorScreens, CaptionsFitAtTheDesktopSizeAndAt12Points)
-{
-    TempWorkingDir dir;
-    dir.write("temp/nord.txt", kRoute);
-    dir.write("temp/la grande boucle du dimanche.txt", kRoute);
-    dir.write("liste.txt", kCatalog);
-    dir.write("trajet01.txt", "\"nord\"\r\n\"la grande boucle du dimanche\"\r\n");
-    const QFont desktop = QApplication::font();
-    for (double points : {desktop.pointSizeF(), 12.0}) {
-        SCOPED_TRACE(points);
-        QFont font = desktop;
-        font.setPointSizeF(points);
-        QApplication::setFont(font);
-        ItineraryEditor editor;
-        editor.show();
-        QCoreApplication::processEvents();
-        screenshot(editor, "ItineraryEditor-" + std::to_string(static_cast<int>(points)) + "pt");
-        for (QWidget* w : editor.findChildren<QWidget*>()) {
-            if (!w->isVisible() || !(qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) ||
-                                     (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->wordWrap()))) {
-                continue;
-            }
-            EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString() << " "
-                                                         << captionOf(w).toStdString();
-        }
-    }
-    QApplication::setFont(desktop);
 }
 
 }  // namespace

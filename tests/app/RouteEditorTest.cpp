@@ -372,9 +372,9 @@ TEST(RouteEditorMenu, TheToolsMenuOpensBothEditors)
     }
 }
 
-// Every caption whole, at the desktop's usual size and at 12 points, with a
-// faulty route shown; the screenshots are for review.
-TEST(RouteEditorScreens, CaptionsFitAtTheDesktopSizeAndAt12Points)
+// Every cell's text within its column, whatever the application's font (the
+// captions are checked with every window's).
+TEST(RouteEditorColumns, EveryCellShowsWhole)
 {
     TempWorkingDir dir;
     dir.write("temp/nord.txt", std::string(kNord) + "7,1,0,0,0,0,0,0,0,0,0,0,150,0,0,0\r\n");
@@ -389,20 +389,14 @@ TEST(RouteEditorScreens, CaptionsFitAtTheDesktopSizeAndAt12Points)
         editor.show();
         ASSERT_TRUE(editor.openRoute("nord"));
         QCoreApplication::processEvents();
-        screenshot(editor, "RouteEditor-" + std::to_string(static_cast<int>(points)) + "pt");
-        for (QPushButton* b : editor.findChildren<QPushButton*>()) {
-            if (b->isVisible()) EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
-        }
-        for (QLabel* l : editor.findChildren<QLabel*>()) {
-            if (l->isVisible() && !l->wordWrap()) EXPECT_GE(l->width(), l->sizeHint().width()) << l->text().toStdString();
-        }
         QHeaderView* header = editor.view().horizontalHeader();
-        for (int f = 0; f < kRouteStepFields; ++f) {
-            const QString cellText = editor.table().data(editor.table().index(1, f)).toString();
-            EXPECT_GE(header->sectionSize(f), header->fontMetrics().horizontalAdvance(cellText)) << f;
+        for (int row = 0; row < editor.table().rowCount(); ++row) {
+            for (int f = 0; f < kRouteStepFields; ++f) {
+                const QString text = editor.table().data(editor.table().index(row, f)).toString();
+                EXPECT_GE(header->sectionSize(f), editor.view().fontMetrics().horizontalAdvance(text))
+                    << row << " " << text.toStdString();
+            }
         }
-        editor.table().undoStack().setClean();
-        editor.close();
     }
     QApplication::setFont(desktop);
 }

@@ -22,7 +22,9 @@
 #include "app/Form6.h"
 #include "app/Form7.h"
 #include "app/HandsetCommandsWindow.h"
+#include "app/ItineraryEditor.h"
 #include "app/OutsideWindows.h"
+#include "app/RouteEditor.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
 #include "base/widgets/WrappingButton.h"
@@ -199,6 +201,11 @@ TEST(WindowFonts, EveryCaptionFitsItsControlWhateverTheApplicationFont)
 {
     TempWorkingDir dir;
     dir.write("config.txt", "0,0\r\n");
+    // The editors with a route and an itinerary whose texts are long.
+    const char* const route = "7,1,2,1,0,0,0,0,0,0,0,0,102,12,1,0\r\n7,1,0,0,0,0,0,0,0,0,0,0,150,0,0,0\r\n";
+    dir.write("temp/la grande boucle du dimanche.txt", route);
+    dir.write("trajet01.txt", "\"la grande boucle du dimanche\"\r\n");
+    dir.write("liste.txt", "\"La grande boucle du dimanche, par la gare\"\r\n");
     RecordingWindowParts recording;
     VirtualClock panelClock{0.0, 36000.0};
     const std::vector<WindowCase> windows = {
@@ -223,6 +230,13 @@ TEST(WindowFonts, EveryCaptionFitsItsControlWhateverTheApplicationFont)
         {"TcoWindow", [] { return std::unique_ptr<QWidget>(makeTcoWindow()); }},
         {"SmartphoneRecordingWindow", [] { return std::unique_ptr<QWidget>(makeSmartphoneRecordingWindow()); }},
         {"HandsetRecordingWindow", [] { return std::unique_ptr<QWidget>(makeHandsetRecordingWindow()); }},
+        {"RouteEditor",
+         [] {
+             auto editor = std::make_unique<RouteEditor>();
+             editor->openRoute("la grande boucle du dimanche");
+             return editor;
+         }},
+        {"ItineraryEditor", [] { return std::make_unique<ItineraryEditor>(); }},
     };
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(c.name);
