@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/CommandLine.h"
+#include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
 #include "record/RouteBuilder.h"
 
@@ -10,7 +11,7 @@ namespace ferovia {
 int buildRouteCommand(const Arguments& args)
 {
     if (!args.empty()) {
-        std::cerr << "ferovia build : option inconnue « " << args.front() << " ».\n"
+        std::cerr << "ferovia build : option inconnue " << guillemets(args.front()) << ".\n"
                   << "Usage : ferovia [-C DOSSIER] build\n";
         return 2;
     }

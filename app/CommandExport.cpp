@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "app/ProgramFolder.h"
+#include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
 #include "base/WholeNumber.h"
 #include "record/WorkbookExport.h"
@@ -27,7 +28,7 @@ int exportCommand(const Arguments& args)
         } else if (args[i] == "--append") {
             request.append = true;
         } else {
-            std::cerr << "ferovia export : option inconnue ou incomplète « " << args[i] << " ».\n" << usage;
+            std::cerr << "ferovia export : option inconnue ou incomplète " << guillemets(args[i]) << ".\n" << usage;
             return 2;
         }
     }

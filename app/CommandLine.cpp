@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/Version.h"
 
 namespace ferovia {
@@ -118,8 +119,8 @@ int runCommandLine(int argc, char** argv)
         std::error_code ec;
         std::filesystem::current_path(argv[i + 1], ec);
         if (ec) {
-            std::cerr << "ferovia : impossible d'aller dans le dossier « " << argv[i + 1] << " » (" << ec.message()
-                      << ").\n";
+            std::cerr << "ferovia : impossible d'aller dans le dossier " << guillemets(argv[i + 1]) << " ("
+                      << ec.message() << ").\n";
             return 2;
         }
         i += 2;
@@ -132,7 +133,8 @@ int runCommandLine(int argc, char** argv)
     for (const CommandEntry& c : commands()) {
         if (name == c.name) return c.run(args);
     }
-    std::cerr << "ferovia : commande inconnue « " << name << " ». Voir « ferovia --help ».\n";
+    std::cerr << "ferovia : commande inconnue " << guillemets(name) << ". Voir " << guillemets("ferovia --help")
+              << ".\n";
     return 2;
 }
 

@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Settings.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
 #include "base/WholeNumber.h"
 #include "base/qt/ConsoleEscape.h"
@@ -21,7 +22,7 @@ int recordRouteCommand(const Arguments& args)
         if (args[i] == "--port" && i + 1 < args.size()) {
             portText = args[++i];
         } else {
-            std::cerr << "ferovia record : option inconnue « " << args[i] << " ».\n"
+            std::cerr << "ferovia record : option inconnue " << guillemets(args[i]) << ".\n"
                       << "Usage : ferovia [-C DOSSIER] record [--port N]\n";
             return 2;
         }

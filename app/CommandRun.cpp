@@ -7,6 +7,7 @@
 #include "app/Settings.h"
 #include "app/StopSignals.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
 #include "base/TracingStationPort.h"
 #include "base/WholeNumber.h"
@@ -47,7 +48,7 @@ int runItineraryCommand(const Arguments& args)
         } else if (args[i] == "--trace") {
             trace = true;
         } else {
-            std::cerr << "ferovia run : option inconnue « " << args[i] << " ».\n"
+            std::cerr << "ferovia run : option inconnue " << guillemets(args[i]) << ".\n"
                       << "Usage : ferovia [-C DOSSIER] run [--port N] [--trace]\n";
             return 2;
         }

@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/WholeNumber.h"
 #include "tools/SimScript.h"
 #include "tools/StationSimulator.h"
@@ -92,8 +93,8 @@ int stationSimCommand(const Arguments& args)
                 scriptFile = value;
             } else if (arg == "--boot") {
                 if (!(boot = secondsOf(value))) {
-                    std::cerr << "station-sim : durée de démarrage invalide « " << value
-                              << " » (secondes, 0 ou plus, avec un point).\n";
+                    std::cerr << "station-sim : durée de démarrage invalide " << guillemets(value)
+                              << " (secondes, 0 ou plus, avec un point).\n";
                     return 2;
                 }
             } else {
@@ -106,7 +107,7 @@ int stationSimCommand(const Arguments& args)
             }
             continue;
         }
-        std::cerr << "station-sim : argument inattendu « " << arg << " ».\n" << kUsage;
+        std::cerr << "station-sim : argument inattendu " << guillemets(arg) << ".\n" << kUsage;
         return 2;
     }
     if (!com) {

@@ -13,6 +13,7 @@
 #include "app/ManualCommands.h"
 #include "app/Settings.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/StationLineGuard.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
@@ -244,7 +245,7 @@ void HandsetCommandsWindow::command(const std::function<QString(StationKind stat
 
 void HandsetCommandsWindow::report(const QString& text, bool problem)
 {
-    status_->setText(text);
+    status_->setText(QString::fromStdString(frenchSpacing(text.toStdString())));
     if (problem) showUserMessage(this, text);
 }
 

@@ -52,7 +52,15 @@ void appendToSelection(int16_t itineraryNumber)
 
 std::vector<int16_t> saveSelection()
 {
-    std::vector<int16_t> numbers = readSelectionList(kSelectionListFile);
+    // A selection that names nothing yet, file missing or empty, is the
+    // user's step still to take, not a fault of the file.
+    std::string text;
+    std::error_code ec;
+    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile, kMaxDataFileBytes);
+    if (TextRecordReader(text, kSelectionListFile).atEnd()) {
+        throw UserError("Choisissez au moins un itinéraire dans la liste avant d'enregistrer la sélection.");
+    }
+    std::vector<int16_t> numbers = parseSelectionList(text, kSelectionListFile);
     if (numbers.size() > kMaxSavedEntries) {
         throw UserError("La sélection du fichier " + quoted(kSelectionListFile) + " compte " +
                         std::to_string(numbers.size()) + " itinéraires ; on peut en enregistrer " +

@@ -24,7 +24,9 @@ void startNewSelection();
 // numbers a run can read.
 void appendToSelection(int16_t itineraryNumber);
 
-// Copies the numbers of f1.txt into iti.txt, in order; returns them.
+// Copies the numbers of f1.txt into iti.txt, in order; returns them. Throws
+// UserError asking for a choice when f1.txt is missing or names nothing, and
+// when it holds more than iti.txt may keep; iti.txt is then left as it was.
 std::vector<int16_t> saveSelection();
 
 // The numbers of iti.txt, in order.

@@ -1,15 +1,20 @@
 #pragma once
 // An error the user can act on: its text is French and says what went wrong
 // and where (file, record, field, port). Every layer throws it; the windows and
-// the command line show what() as it stands.
+// the command line show what() as it stands. The text is set in French
+// typography on the way in (frenchSpacing): the space before : ; ! ? » and
+// after « becomes non-breaking, whoever composed the message.
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include "base/FrenchText.h"
 
 namespace ferovia {
 
 class UserError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UserError(std::string_view text) : std::runtime_error(frenchSpacing(text)) {}
 };
 
 }  // namespace ferovia

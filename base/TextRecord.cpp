@@ -238,7 +238,7 @@ std::optional<double> parseDecimal(std::string_view text)
     return negative ? -value : value;
 }
 
-double TextRecordReader::readNumber(double lo, double hi, const char* range)
+double TextRecordReader::readNumber(double lo, double hi)
 {
     const Field field = take();
     std::optional<double> value = parseDecimal(field.text);
@@ -248,19 +248,21 @@ double TextRecordReader::readNumber(double lo, double hi, const char* range)
         throw UserError(where + "« " + shownField(field.text) + " » n'est pas un nombre entier.");
     }
     if (*value < lo || *value > hi) {
-        throw UserError(where + shownField(field.text) + " sort des limites (" + range + ").");
+        throw UserError(where + shownField(field.text) + " doit être compris entre " +
+                        std::to_string(static_cast<long long>(lo)) + " et " +
+                        std::to_string(static_cast<long long>(hi)) + ".");
     }
     return *value;
 }
 
 int16_t TextRecordReader::readInt16()
 {
-    return static_cast<int16_t>(readNumber(-32768, 32767, "-32768 à 32767"));
+    return static_cast<int16_t>(readNumber(-32768, 32767));
 }
 
 int32_t TextRecordReader::readInt32()
 {
-    return static_cast<int32_t>(readNumber(-2147483648.0, 2147483647.0, "entier 32 bits"));
+    return static_cast<int32_t>(readNumber(-2147483648.0, 2147483647.0));
 }
 
 void TextRecordWriter::separate()

@@ -65,7 +65,7 @@ private:
     // Scans up to the next field, if there is one, into pending_.
     void scan() const;
     Field take();
-    double readNumber(double lo, double hi, const char* range);
+    double readNumber(double lo, double hi);
 
     std::string text_;
     std::string fileName_;

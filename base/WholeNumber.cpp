@@ -27,8 +27,12 @@ std::string rangeOf(int low, int high)
 int wholeNumberFromText(std::string_view text, std::string_view what, int low, int high)
 {
     const std::string_view number = trimmed(text);
+    if (number.empty()) {
+        throw UserError(std::string(what) + " : le champ est vide ; écrivez un nombre entier de " +
+                        std::to_string(low) + " à " + std::to_string(high) + ".");
+    }
     std::string_view digits = number;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
     const bool whole = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
     if (!whole) {
         throw UserError(std::string(what) + " : « " + std::string(text) + " » n'est pas un nombre entier " +
@@ -40,8 +44,8 @@ int wholeNumberFromText(std::string_view text, std::string_view what, int low, i
     long long value = 0;
     auto [end, error] = std::from_chars(parsed.data(), parsed.data() + parsed.size(), value);
     if (error != std::errc() || value < low || value > high) {
-        throw UserError(std::string(what) + " : " + std::string(number) + " sort des limites " + rangeOf(low, high) +
-                        ".");
+        throw UserError(std::string(what) + " : " + std::string(number) + " doit être compris entre " +
+                        std::to_string(low) + " et " + std::to_string(high) + ".");
     }
     return static_cast<int>(value);
 }

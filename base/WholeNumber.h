@@ -10,8 +10,10 @@ namespace ferovia {
 
 // The value of text, from low to high. Throws UserError naming what (the
 // option, operand or field, e.g. "Option --port") and the accepted range:
+//   "<what> : le champ est vide ; écrivez un nombre entier de <low> à <high>."
 //   "<what> : « <text> » n'est pas un nombre entier (<low> à <high>)."
-//   "<what> : <text> sort des limites (<low> à <high>)."
+//   "<what> : <text> doit être compris entre <low> et <high>."
+// (with the non-breaking spaces of Errors.h).
 int wholeNumberFromText(std::string_view text, std::string_view what, int low, int high);
 
 // The same over every 16-bit value, -32768 to 32767.

@@ -14,7 +14,8 @@ QString currentErrorText(const QString& operation) noexcept
     } catch (const UserError& e) {
         return QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
-        return operation + QStringLiteral(" s'est arrêtée sur une erreur inattendue : ") + QString::fromUtf8(e.what());
+        return operation + QStringLiteral(" s'est arrêtée sur une erreur inattendue\u00A0: ") +
+               QString::fromUtf8(e.what());
     } catch (...) {
         return operation + QStringLiteral(" s'est arrêtée sur une erreur inattendue, sans description.");
     }

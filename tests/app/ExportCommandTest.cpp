@@ -86,12 +86,16 @@ TEST_F(ExportCommand, RefusesBadArgumentsAndReportsErrors)
     const Case cases[] = {
         {{"export", "--sheet", "1"}, 2, "indiquez le numéro du classeur"},
         {{"export", "--workbook", "20"}, 2, "indiquez le numéro du classeur"},
-        {{"export", "--workbook", "20", "--sheet", "1", "--fast"}, 2, "option inconnue ou incomplète « --fast »"},
-        {{"export", "--workbook"}, 2, "option inconnue ou incomplète « --workbook »"},
-        {{"export", "--workbook", "vingt", "--sheet", "1"}, 1, "Option --workbook : « vingt » n'est pas un nombre"},
-        {{"export", "--workbook", "20", "--sheet", "70000"}, 1, "Option --sheet : 70000 sort des limites"},
+        {{"export", "--workbook", "20", "--sheet", "1", "--fast"},
+         2,
+         "option inconnue ou incomplète «\u00A0--fast\u00A0»"},
+        {{"export", "--workbook"}, 2, "option inconnue ou incomplète «\u00A0--workbook\u00A0»"},
+        {{"export", "--workbook", "vingt", "--sheet", "1"},
+         1,
+         "Option --workbook\u00A0: «\u00A0vingt\u00A0» n'est pas un nombre"},
+        {{"export", "--workbook", "20", "--sheet", "70000"}, 1, "Option --sheet\u00A0: 70000 doit être compris entre"},
         // No workbook in the program's folder: nothing is started.
-        {{"export", "--workbook", "20", "--sheet", "1"}, 1, "ferovia : Le classeur « "},
+        {{"export", "--workbook", "20", "--sheet", "1"}, 1, "ferovia : Le classeur «\u00A0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());

@@ -332,7 +332,7 @@ TEST_F(Panel, AnUnexpectedErrorIsToldAndTheNextCommandGoesThrough)
     dir.write("config.txt", "0,0\r\n");
     const std::pair<std::function<void()>, std::string> failures[] = {
         {[] { throw std::runtime_error("périphérique arraché"); },
-         "La commande s'est arrêtée sur une erreur inattendue : périphérique arraché"},
+         "La commande s'est arrêtée sur une erreur inattendue\u00A0: périphérique arraché"},
         {[] { throw 42; }, "La commande s'est arrêtée sur une erreur inattendue, sans description."},
     };
     for (const auto& [failure, told] : failures) {

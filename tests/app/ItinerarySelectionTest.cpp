@@ -112,32 +112,36 @@ TEST_F(SelectionWindow, MissingOrFaultyFilesAreNamedAndNothingIsLost)
         const char* name;
         std::vector<std::pair<const char*, std::string>> files;
         const char* button;
-        const char* named;  // the file the message names
+        QString says;  // the file the message names, or the step the user has still to take
     };
+    auto named = [](const char* file) { return QStringLiteral("«\u00A0%1\u00A0»").arg(file); };
+    const QString kChoose =
+        QStringLiteral("Choisissez au moins un itinéraire dans la liste avant d'enregistrer la sélection.");
     std::string catalog101;
     for (int i = 1; i <= 101; ++i) catalog101 += "It" + std::to_string(i) + "\r\n";
     std::string fifty1, hundred1;
     for (int i = 1; i <= 51; ++i) fifty1 += "1\r\n";
     for (int i = 1; i <= 101; ++i) hundred1 += "2\r\n";
     const Case cases[] = {
-        {"no catalog", {{"f1.txt", "4\r\n"}}, "Command1", "liste.txt"},
-        {"empty catalog", {{"liste.txt", "\r\n"}, {"f1.txt", "4\r\n"}}, "Command1", "liste.txt"},
-        {"101 names", {{"liste.txt", catalog101}, {"f1.txt", "4\r\n"}}, "Command1", "liste.txt"},
-        {"no selection to save", {{"iti.txt", "5\r\n"}}, "Command6", "f1.txt"},
-        {"empty selection to save", {{"f1.txt", ""}, {"iti.txt", "5\r\n"}}, "Command6", "f1.txt"},
-        {"51 numbers to save", {{"f1.txt", fifty1}, {"iti.txt", "5\r\n"}}, "Command6", "iti.txt"},
-        {"a name in the selection", {{"f1.txt", "1\r\n\"x\"\r\n"}, {"iti.txt", "5\r\n"}}, "Command6", "f1.txt"},
-        {"no saved selection", {}, "Command3", "iti.txt"},
-        {"empty saved selection", {{"iti.txt", ""}}, "Command3", "iti.txt"},
-        {"101 saved numbers", {{"iti.txt", hundred1}}, "Command3", "iti.txt"},
+        {"no catalog", {{"f1.txt", "4\r\n"}}, "Command1", named("liste.txt")},
+        {"empty catalog", {{"liste.txt", "\r\n"}, {"f1.txt", "4\r\n"}}, "Command1", named("liste.txt")},
+        {"101 names", {{"liste.txt", catalog101}, {"f1.txt", "4\r\n"}}, "Command1", named("liste.txt")},
+        {"no selection to save", {{"iti.txt", "5\r\n"}}, "Command6", kChoose},
+        {"empty selection to save", {{"f1.txt", ""}, {"iti.txt", "5\r\n"}}, "Command6", kChoose},
+        {"blank selection to save", {{"f1.txt", "\r\n\r\n"}, {"iti.txt", "5\r\n"}}, "Command6", kChoose},
+        {"51 numbers to save", {{"f1.txt", fifty1}, {"iti.txt", "5\r\n"}}, "Command6", named("iti.txt")},
+        {"a name in the selection", {{"f1.txt", "1\r\n\"x\"\r\n"}, {"iti.txt", "5\r\n"}}, "Command6", named("f1.txt")},
+        {"no saved selection", {}, "Command3", named("iti.txt")},
+        {"empty saved selection", {{"iti.txt", ""}}, "Command3", named("iti.txt")},
+        {"101 saved numbers", {{"iti.txt", hundred1}}, "Command3", named("iti.txt")},
         {"a catalog past 1 Mio",
          {{"liste.txt", "Alpha\r\n" + std::string(1024 * 1024, '\n')}},
          "Command1",
-         "liste.txt"},
+         named("liste.txt")},
         {"a saved selection past 1 Mio",
          {{"iti.txt", "5\r\n" + std::string(1024 * 1024, '\n')}},
          "Command3",
-         "iti.txt"},
+         named("iti.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,7 @@ TEST_F(SelectionWindow, MissingOrFaultyFilesAreNamedAndNothingIsLost)
         control<QPushButton>(window, c.button)->click();
         QStringList messages = takeMessages(window);
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].contains(QString("« %1 »").arg(c.named))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(c.says)) << messages[0].toStdString();
         for (const auto& [file, content] : c.files) EXPECT_EQ(caseDir.read(file), content) << file;
         EXPECT_EQ(itemsOf(list2), QStringList({"avant"}));
     }
@@ -181,7 +185,7 @@ TEST(ItinerarySelection, ACatalogLargerThanAMebibyteIsRefusedUnread)
         readItineraryCatalog();
         ADD_FAILURE() << "read";
     } catch (const UserError& e) {
-        EXPECT_STREQ(e.what(), "Le fichier « liste.txt » fait plus de 1 Mio : il est refusé.");
+        EXPECT_STREQ(e.what(), "Le fichier «\u00A0liste.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé.");
     }
 }
 

@@ -224,10 +224,12 @@ TEST(Settings, ValiderWritesTheStationPortNumber)
         } else {
             EXPECT_EQ(dir.read("portcomarduino.txt"), "9\r\n");
             ASSERT_EQ(messages.size(), 1);
-            // The one message of a refused number, naming the field as its caption shows it.
-            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Port COM ARDUINO : ")) &&
-                        messages[0].contains(QString::fromUtf8(c.typed)) &&
-                        messages[0].endsWith(QStringLiteral("(-32768 à 32767).")))
+            // The message of a refused number, naming the field as its caption
+            // shows it, what was typed (or that nothing was) and the range.
+            const QString typed = QString::fromUtf8(c.typed);
+            EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Port COM ARDUINO\u00A0: ")) &&
+                        messages[0].contains(typed.isEmpty() ? QStringLiteral("le champ est vide") : typed) &&
+                        messages[0].contains(QStringLiteral("-32768")) && messages[0].contains(QStringLiteral("32767")))
                 << messages[0].toStdString();
         }
     }
@@ -336,11 +338,12 @@ TEST(Settings, ASettingsFileLargerThanFourKibibytesIsRefusedUnread)
         return std::string("(read)");
     };
     const std::string config = messageOf([] { ReadInterfaceSettings(); });
-    EXPECT_EQ(config.rfind("Le fichier « config.txt » fait plus de 4 Kio : il est refusé.\n", 0), 0u) << config;
+    EXPECT_EQ(config.rfind("Le fichier «\u00A0config.txt\u00A0» fait plus de 4 Kio\u00A0: il est refusé.\n", 0), 0u)
+        << config;
     EXPECT_EQ(messageOf([] { readStationPortNumber(); }),
-              "Le fichier « portcomarduino.txt » fait plus de 4 Kio : il est refusé.");
+              "Le fichier «\u00A0portcomarduino.txt\u00A0» fait plus de 4 Kio\u00A0: il est refusé.");
     EXPECT_EQ(messageOf([] { readRecordingPortNumber(); }),
-              "Le fichier « portcomb.txt » fait plus de 4 Kio : il est refusé.");
+              "Le fichier «\u00A0portcomb.txt\u00A0» fait plus de 4 Kio\u00A0: il est refusé.");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(UnexpectedErrors, MainWindowRunButtonNamesTheRun)
     };
     const Case cases[] = {
         {"std::exception", [] { throw std::out_of_range("index 5"); },
-         QStringLiteral("L'exécution s'est arrêtée sur une erreur inattendue : index 5")},
+         QStringLiteral("L'exécution s'est arrêtée sur une erreur inattendue\u00A0: index 5")},
         {"no std::exception", [] { throw 7; },
          QStringLiteral("L'exécution s'est arrêtée sur une erreur inattendue, sans description.")},
     };
@@ -66,7 +66,7 @@ TEST(UnexpectedErrors, MainWindowButtonsAndMenuEntries)
     control<QPushButton>(form, "Command5")->click();
     control<QAction>(form, "Enregistrement_manette")->trigger();
     EXPECT_EQ(takeMessages(form),
-              QStringList(2, QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : std::bad_alloc")));
+              QStringList(2, QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: std::bad_alloc")));
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(recording.isVisible());
 
@@ -87,7 +87,7 @@ TEST(UnexpectedErrors, PortListWindowShowsWhyTheDeviceListFailed)
         return {};
     });
     form7.show();
-    const QString why = QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : udev ne répond pas");
+    const QString why = QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: udev ne répond pas");
     EXPECT_EQ(takeMessages(form7), QStringList({why}));
 
     control<QPushButton>(form7, "Command1")->click();  // the survey fills the list, then the devices fail again

@@ -129,7 +129,7 @@ TEST(WindowRun, Command4RunsTheSelectionAndShowsItInTheLabels)
     EXPECT_EQ(w.label("Label17"), "0");
     EXPECT_EQ(dir.read("portcomarduino.txt"), "5\r\n");
     EXPECT_EQ(takeMessages(w.form1),
-              QStringList{"Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC."});
+              QStringList{"Un itinéraire est déjà en cours d'exécution\u00A0: attendez sa fin ou appuyez sur ESC."});
 }
 
 TEST(WindowRun, EscapeInAnotherWindowEndsTheItinerary)

@@ -43,7 +43,7 @@ TEST(ReadDataFile, MissingFileIsNamed)
         readDataFile("f1.txt", kMaxDataFileBytes);
         FAIL();
     } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Le fichier « f1.txt » est introuvable.");
+        EXPECT_EQ(std::string(e.what()), "Le fichier «\u00A0f1.txt\u00A0» est introuvable.");
     }
 }
 
@@ -55,7 +55,7 @@ TEST(ReadDataFile, AFileThatNeverEndsIsRefusedPastTheLimit)
         readDataFile("f1.txt", kMaxDataFileBytes);
         FAIL();
     } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Le fichier « f1.txt » fait plus de 1 Mio : il est refusé.");
+        EXPECT_EQ(std::string(e.what()), "Le fichier «\u00A0f1.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé.");
     }
 }
 

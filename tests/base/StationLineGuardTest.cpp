@@ -11,16 +11,18 @@ using namespace ferovia;
 
 TEST(StationLineGuard, EachUseRefusesWhatExcludesItAndHoldsNothingWhenRefused)
 {
-    const std::string runRunning = "Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.";
+    const std::string runRunning =
+        "Un itinéraire est déjà en cours d'exécution\u00A0: attendez sa fin ou appuyez sur ESC.";
     const std::string runRecording =
-        "Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les itinéraires.";
-    const std::string recordingRecording = "Un enregistrement de trajet est déjà en cours : arrêtez-le avec ESC.";
+        "Un enregistrement de trajet est en cours\u00A0: arrêtez-le avec ESC avant d'exécuter les itinéraires.";
+    const std::string recordingRecording = "Un enregistrement de trajet est déjà en cours\u00A0: arrêtez-le avec ESC.";
     const std::string recordingRunning =
-        "Un itinéraire est en cours d'exécution : arrêtez-le avec ESC avant d'enregistrer un trajet.";
-    const std::string manualManual = "Une commande manuelle est déjà en cours d'envoi : attendez qu'elle se termine.";
+        "Un itinéraire est en cours d'exécution\u00A0: arrêtez-le avec ESC avant d'enregistrer un trajet.";
+    const std::string manualManual =
+        "Une commande manuelle est déjà en cours d'envoi\u00A0: attendez qu'elle se termine.";
     const std::string manualRunning =
-        "Un itinéraire est en cours d'exécution : il tient le port de la centrale. La commande manuelle n'est pas "
-        "envoyée ; réessayez à la fin de l'itinéraire.";
+        "Un itinéraire est en cours d'exécution\u00A0: il tient le port de la centrale. La commande manuelle n'est pas "
+        "envoyée\u00A0; réessayez à la fin de l'itinéraire.";
     struct Case {
         LineUse holder;
         LineUse start;

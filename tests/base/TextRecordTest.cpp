@@ -83,18 +83,18 @@ TEST(TextRecordReader, AFieldInAMessageIsCutAndItsUnprintableBytesWrittenOut)
         std::string shown;
     };
     const Case cases[] = {
-        {"accents stay", "vingt-deux-é", "« vingt-deux-é »"},
+        {"accents stay", "vingt-deux-é", "«\u00A0vingt-deux-é\u00A0»"},
         {"control and binary bytes",
          std::string("a\x01\x00"
                      "b\x7f\xff",
                      6),
-         "« a\\x01\\x00b\\x7F\\xFF »"},
+         "«\u00A0a\\x01\\x00b\\x7F\\xFF\u00A0»"},
         {"a broken UTF-8 sequence, a lone continuation byte, an overlong slash", "\xc3(\x80\xc0\xaf",
-         "« \\xC3(\\x80\\xC0\\xAF »"},
-        {"a C1 control character", "x\xc2\x85y", "« x\\xC2\\x85y »"},
-        {"40 characters are shown whole", std::string(38, 'z') + "éé", "« " + std::string(38, 'z') + "éé »"},
+         "«\u00A0\\xC3(\\x80\\xC0\\xAF\u00A0»"},
+        {"a C1 control character", "x\xc2\x85y", "«\u00A0x\\xC2\\x85y\u00A0»"},
+        {"40 characters are shown whole", std::string(38, 'z') + "éé", "«\u00A0" + std::string(38, 'z') + "éé\u00A0»"},
         {"past 40 characters the field is cut", std::string(39, 'z') + "éé" + std::string(1000, 'q'),
-         "« " + std::string(39, 'z') + "é… »"},
+         "«\u00A0" + std::string(39, 'z') + "é…\u00A0»"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,8 +103,8 @@ TEST(TextRecordReader, AFieldInAMessageIsCutAndItsUnprintableBytesWrittenOut)
             in.readInt16();
             ADD_FAILURE() << "read as a number";
         } catch (const UserError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Fichier « temp/x.txt », ligne 1, champ 1 : " + c.shown + " n'est pas un nombre entier.");
+            EXPECT_EQ(std::string(e.what()), "Fichier «\u00A0temp/x.txt\u00A0», ligne 1, champ 1\u00A0: " + c.shown +
+                                                 " n'est pas un nombre entier.");
         }
     }
     TextRecordReader big(std::string(100, '9'), "x.txt");
@@ -112,8 +112,8 @@ TEST(TextRecordReader, AFieldInAMessageIsCutAndItsUnprintableBytesWrittenOut)
         big.readInt16();
         ADD_FAILURE() << "read as a number";
     } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Fichier « x.txt », ligne 1, champ 1 : " + std::string(40, '9') +
-                                             "… sort des limites (-32768 à 32767).");
+        EXPECT_EQ(std::string(e.what()), "Fichier «\u00A0x.txt\u00A0», ligne 1, champ 1\u00A0: " +
+                                             std::string(40, '9') + "… doit être compris entre -32768 et 32767.");
     }
 }
 

@@ -1,5 +1,5 @@
 // Numbers on the command line as a user gives them: every command refuses a
-// number that is not whole, or out of its range, with the same two messages,
+// number that is not whole, empty, or out of its range, with the same messages,
 // before it opens, writes or saves anything.
 #include <gtest/gtest.h>
 
@@ -29,35 +29,46 @@ TEST(NumberOptions, EveryCommandRefusesWhatIsNotAWholeNumberInRange)
     const Case cases[] = {
         {{"export", "--workbook", "4.5", "--sheet", "1"},
          1,
-         "ferovia : Option --workbook : « 4.5 » n'est pas un nombre entier (-32768 à 32767).\n"},
+         "ferovia : Option --workbook\u00A0: «\u00A04.5\u00A0» n'est pas un nombre entier (-32768 à 32767).\n"},
         {{"export", "--workbook", "20", "--sheet", "1e3"},
          1,
-         "ferovia : Option --sheet : « 1e3 » n'est pas un nombre entier (-32768 à 32767).\n"},
+         "ferovia : Option --sheet\u00A0: «\u00A01e3\u00A0» n'est pas un nombre entier (-32768 à 32767).\n"},
         {{"run", "--port", "4.5"},
          1,
-         "ferovia : Option --port : « 4.5 » n'est pas un nombre entier (-32768 à 32767).\n"},
+         "ferovia : Option --port\u00A0: «\u00A04.5\u00A0» n'est pas un nombre entier (-32768 à 32767).\n"},
         {{"record", "--port", "4.5"},
          1,
-         "ferovia : Option --port : « 4.5 » n'est pas un nombre entier (-32768 à 32767).\n"},
-        {{"run", "--port", "40000"}, 1, "ferovia : Option --port : 40000 sort des limites (-32768 à 32767).\n"},
+         "ferovia : Option --port\u00A0: «\u00A04.5\u00A0» n'est pas un nombre entier (-32768 à 32767).\n"},
+        {{"run", "--port", "40000"},
+         1,
+         "ferovia : Option --port\u00A0: 40000 doit être compris entre -32768 et 32767.\n"},
         {{"stop", "--port", "4.5"},
          1,
-         "ferovia : Option --port : « 4.5 » n'est pas un nombre entier (-32768 à 32767).\n"},
+         "ferovia : Option --port\u00A0: «\u00A04.5\u00A0» n'est pas un nombre entier (-32768 à 32767).\n"},
         {{"sprog-loco", "--port", "4.5", "3", "1", "5"},
          2,
-         "ferovia sprog-loco : Option --port : « 4.5 » n'est pas un nombre entier (1 à 32767).\n" + sprogUsage},
+         "ferovia sprog-loco : Option --port\u00A0: «\u00A04.5\u00A0» n'est pas un nombre entier (1 à 32767).\n" +
+             sprogUsage},
         {{"sprog-loco", "--port", "4", "3", "1", "5", "1", "2"},
          2,
-         "ferovia sprog-loco : F1 : 2 sort des limites (0 à 1).\n" + sprogUsage},
+         "ferovia sprog-loco : F1\u00A0: 2 doit être compris entre 0 et 1.\n" + sprogUsage},
         {{"sprog-loco", "--port", "4", "3", "avant", "5"},
          2,
-         "ferovia sprog-loco : SENS : « avant » n'est pas un nombre entier (-32768 à 32767).\n" + sprogUsage},
+         "ferovia sprog-loco : SENS\u00A0: «\u00A0avant\u00A0» n'est pas un nombre entier (-32768 à 32767).\n" +
+             sprogUsage},
+        {{"sprog-loco", "--port", "4", "99999", "1", "5"},
+         2,
+         "ferovia sprog-loco : ADRESSE\u00A0: 99999 doit être compris entre -32768 et 32767.\n" + sprogUsage},
+        {{"sprog-loco", "--port", "", "3", "1", "5"},
+         2,
+         "ferovia sprog-loco : Option --port\u00A0: le champ est vide\u00A0; écrivez un nombre entier de 1 à 32767.\n" +
+             sprogUsage},
         {{"lenz-accessory", "--port", "0", "1", "1"},
          2,
-         "ferovia lenz-accessory : Option --port : 0 sort des limites (1 à 32767).\n" + lenzUsage},
+         "ferovia lenz-accessory : Option --port\u00A0: 0 doit être compris entre 1 et 32767.\n" + lenzUsage},
         {{"station-sim", "--com", "4.5"},
          2,
-         "station-sim : Option --com : « 4.5 » n'est pas un nombre entier (1 à 32767).\n"},
+         "station-sim : Option --com\u00A0: «\u00A04.5\u00A0» n'est pas un nombre entier (1 à 32767).\n"},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -222,7 +222,8 @@ TEST_F(StationSim, AFaultyScriptIsNamedAndNoLinkIsMade)
     dir.write("script.txt", "at 1 send 211\nat 2 send 300\n");
     ChildProcess sim = start({"--com", "7", "--script", "script.txt"});
     EXPECT_EQ(sim.waitFor(kPatience), 1);
-    EXPECT_NE(sim.errors().find("Script « script.txt », ligne 2 : « 300 » n'est pas un code de 0 à 255."),
+    EXPECT_NE(sim.errors().find(
+                  "Script «\u00A0script.txt\u00A0», ligne 2\u00A0: «\u00A0300\u00A0» n'est pas un code de 0 à 255."),
               std::string::npos);
     EXPECT_FALSE(present(link));
 }

@@ -95,9 +95,9 @@ TEST(SprogLines, ValuesWithoutAPacketAreRefusedWithTheReason)
         const char* message;
     };
     for (const Case& c :
-         {Case{0, 1, "accessoires 1 à 16 : l'accessoire 0 "}, Case{17, 0, "accessoires 1 à 16 : l'accessoire 17 "},
-          Case{-4, 0, "l'accessoire -4 "}, Case{2, 2, "Position d'accessoire 2 impossible"},
-          Case{2, -1, "Position d'accessoire -1 impossible"}}) {
+         {Case{0, 1, "accessoires 1 à 16\u00A0: l'accessoire 0 "},
+          Case{17, 0, "accessoires 1 à 16\u00A0: l'accessoire 17 "}, Case{-4, 0, "l'accessoire -4 "},
+          Case{2, 2, "Position d'accessoire 2 impossible"}, Case{2, -1, "Position d'accessoire -1 impossible"}}) {
         try {
             dccAccessoryPacket(c.accessory, c.position);
             ADD_FAILURE() << c.accessory << "/" << c.position << " accepted";

@@ -364,7 +364,7 @@ TEST(HandsetRecorderFailures, LogThatCannotBeWrittenClosesThePort)
     RecorderFixture f;
     std::filesystem::create_directory(f.dir.path() / kRecordingLogFile);
     const std::string error = f.record();
-    EXPECT_NE(error.find("« temp.txt » ne peut pas être écrit"), std::string::npos) << error;
+    EXPECT_NE(error.find("«\u00A0temp.txt\u00A0» ne peut pas être écrit"), std::string::npos) << error;
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_TRUE(f.ports.readTimes.empty());
 }
@@ -374,8 +374,10 @@ TEST(HandsetRecorderFailures, AFlushThatFailsStopsTheRecordingAndClosesThePort)
     RecorderFixture f("after open wait 3 send 9");
     f.flushes.error = EIO;
     const std::string error = f.record();
-    EXPECT_EQ(error, std::string("Le journal d'enregistrement « temp.txt » ne peut pas être écrit (écriture : ") +
-                         std::strerror(EIO) + ") : l'enregistrement s'arrête, le port est fermé.");
+    EXPECT_EQ(
+        error,
+        std::string("Le journal d'enregistrement «\u00A0temp.txt\u00A0» ne peut pas être écrit (écriture\u00A0: ") +
+            std::strerror(EIO) + ")\u00A0: l'enregistrement s'arrête, le port est fermé.");
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_EQ(f.log().size(), 3u);
 }
@@ -410,8 +412,9 @@ TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)
     });
     f.escapeAt(4.0);
     ASSERT_EQ(f.record(), "");
-    EXPECT_EQ(secondRecording, "Un enregistrement de trajet est déjà en cours : arrêtez-le avec ESC.");
-    EXPECT_EQ(run, "Un enregistrement de trajet est en cours : arrêtez-le avec ESC avant d'exécuter les itinéraires.");
+    EXPECT_EQ(secondRecording, "Un enregistrement de trajet est déjà en cours\u00A0: arrêtez-le avec ESC.");
+    EXPECT_EQ(run,
+              "Un enregistrement de trajet est en cours\u00A0: arrêtez-le avec ESC avant d'exécuter les itinéraires.");
     EXPECT_EQ(f.ports.opened, std::vector<int>({4}));  // neither opened a port
 
     // A recording started while a run settles is refused.
@@ -423,7 +426,8 @@ TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)
         duringRun = other.record();
     });
     EXPECT_THROW(ItineraryRun(5, runEnv), UserError);  // no f1.txt: the run ends after its settle
-    EXPECT_EQ(duringRun, "Un itinéraire est en cours d'exécution : arrêtez-le avec ESC avant d'enregistrer un trajet.");
+    EXPECT_EQ(duringRun,
+              "Un itinéraire est en cours d'exécution\u00A0: arrêtez-le avec ESC avant d'enregistrer un trajet.");
     // And once it has ended, a recording starts.
     f.escapeAt(f.clock.now() + 3.0);
     EXPECT_EQ(f.record(), "");

@@ -156,16 +156,17 @@ TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
         const char* message;             // a part of the message
     };
     const Case cases[] = {
-        {"missing", std::nullopt, "« temp.txt » est introuvable : enregistrez d'abord un trajet"},
-        {"empty", "", "« temp.txt » est vide"},
-        {"only blank lines", "\r\n\r\n", "« temp.txt » est vide"},
+        {"missing", std::nullopt, "«\u00A0temp.txt\u00A0» est introuvable\u00A0: enregistrez d'abord un trajet"},
+        {"empty", "", "«\u00A0temp.txt\u00A0» est vide"},
+        {"only blank lines", "\r\n\r\n", "«\u00A0temp.txt\u00A0» est vide"},
         {"more than 1000 records", tooLong, "plus de 1000 enregistrements"},
         {"a short last record", rec(3, 4, 100) + "3,1,0,0,0", "fin du fichier atteinte avant le champ 22"},
-        {"a field that is not a number", rec(3, 4, 100) + rec(3, 0, 104).replace(0, 1, "x"), "« x » n'est pas"},
+        {"a field that is not a number", rec(3, 4, 100) + rec(3, 0, 104).replace(0, 1, "x"),
+         "«\u00A0x\u00A0» n'est pas"},
         {"a time difference beyond 16 bits", rec(3, 4, 100) + rec(3, 4, 200) + rec(3, 0, 40000),
          "les enregistrements 2 (200 s) et 3 (40000 s) sont trop éloignés"},
         {"a log past 1 Mio", rec(3, 4, 100) + rec(3, 0, 104) + std::string(1024 * 1024, '\n'),
-         "Le fichier « temp.txt » fait plus de 1 Mio : il est refusé."},
+         "Le fichier «\u00A0temp.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -174,9 +174,10 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
             f.stopWithoutRun();
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Arrêt d'urgence incomplet : les locomotives des fichiers illisibles n'ont pas reçu d'arrêt. "
-                      "Le fichier « temp/absent.txt » est introuvable.");
+            EXPECT_EQ(
+                std::string(e.what()),
+                "Arrêt d'urgence incomplet\u00A0: les locomotives des fichiers illisibles n'ont pas reçu d'arrêt. "
+                "Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.");
         }
         EXPECT_EQ(f.stopsFrom(0.0), (std::vector<std::pair<int, int>>{{3, 0}, {5, 1}}));
     }
@@ -187,7 +188,7 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Arrêt d'urgence impossible : aucune locomotive connue. Le fichier « f1.txt » est "
+                      "Arrêt d'urgence impossible\u00A0: aucune locomotive connue. Le fichier «\u00A0f1.txt\u00A0» est "
                       "introuvable.");
         }
         EXPECT_TRUE(f.ports.opened.empty());
@@ -209,7 +210,7 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
-                      "Arrêt d'urgence inachevé : locomotive(s) 3 non arrêtée(s). Le port COM4 a disparu.");
+                      "Arrêt d'urgence inachevé\u00A0: locomotive(s) 3 non arrêtée(s). Le port COM4 a disparu.");
         }
         EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}}));
         EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
@@ -226,8 +227,9 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
             f.stopWithoutRun();
             ADD_FAILURE() << "no error";
         } catch (const UserError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "Arrêt d'urgence impossible : locomotive(s) 7, 3 non arrêtée(s). Le port COM4 est introuvable.");
+            EXPECT_EQ(
+                std::string(e.what()),
+                "Arrêt d'urgence impossible\u00A0: locomotive(s) 7, 3 non arrêtée(s). Le port COM4 est introuvable.");
         }
         EXPECT_EQ(f.captionHistory("Label4"), (std::vector<std::string>{"Arrêt d'urgence"}));
     }

@@ -230,20 +230,21 @@ TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
 {
     {
         RunFixture f;
-        EXPECT_EQ(f.run(), "Le fichier « f1.txt » est introuvable.");
+        EXPECT_EQ(f.run(), "Le fichier «\u00A0f1.txt\u00A0» est introuvable.");
         EXPECT_EQ(f.ports.closed, static_cast<int>(f.ports.opened.size()));
     }
     {
         RunFixture f;
         f.selection({4});
-        EXPECT_EQ(f.run(), "Le fichier « trajet04.txt » est introuvable.");
+        EXPECT_EQ(f.run(), "Le fichier «\u00A0trajet04.txt\u00A0» est introuvable.");
     }
     {
         RunFixture f;
         f.route("a", {{}});
         f.itinerary(1, {"a", "a", "a", "a", "a"});
         f.selection({1});
-        EXPECT_EQ(f.run(), "L'itinéraire « trajet01.txt » nomme 5 trajets : 4 trains au plus roulent ensemble.");
+        EXPECT_EQ(f.run(),
+                  "L'itinéraire «\u00A0trajet01.txt\u00A0» nomme 5 trajets\u00A0: 4 trains au plus roulent ensemble.");
         EXPECT_TRUE(f.station.written().empty());
     }
 }
@@ -258,7 +259,7 @@ TEST(ItineraryRun, SecondRunWhileOneGoesOnIsRefused)
     f.clock.at(5.0, [&] { second = f.run(); });
     f.pressEscapeAt(6.0);
     EXPECT_EQ(f.run(), "");
-    EXPECT_EQ(second, "Un itinéraire est déjà en cours d'exécution : attendez sa fin ou appuyez sur ESC.");
+    EXPECT_EQ(second, "Un itinéraire est déjà en cours d'exécution\u00A0: attendez sa fin ou appuyez sur ESC.");
     EXPECT_EQ(f.ports.opened, std::vector<int>{4});
 }
 

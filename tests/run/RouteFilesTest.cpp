@@ -80,7 +80,7 @@ TEST(RouteFile, HundredStepsFitWithTheEntryPastTheEnd)
     EXPECT_EQ(route.StepCount, 100);
     EXPECT_EQ(route.Steps[101], RouteStep{});
     EXPECT_EQ(messageOf([&] { parseRouteFile(text + stepLine(3, 1, 0, 5), "temp/long.txt"); }),
-              "Le fichier « temp/long.txt » contient plus de 100 séquences : il est refusé.");
+              "Le fichier «\u00A0temp/long.txt\u00A0» contient plus de 100 séquences\u00A0: il est refusé.");
 }
 
 // The one writer and the one reader of a step agree on every field's place,
@@ -145,28 +145,34 @@ TEST(Readers, FaultsAreRefusedWithAMessageNamingFileAndRecord)
         std::string expected;
     };
     const Case cases[] = {
-        {messageOf([] { parseSelectionList("", "f1.txt"); }), "Le fichier « f1.txt » est vide."},
-        {messageOf([] { parseItineraryFile("\r\n\r\n", "trajet02.txt"); }), "Le fichier « trajet02.txt » est vide."},
-        {messageOf([] { parseRouteFile("", "temp/a.txt"); }), "Le fichier « temp/a.txt » est vide."},
+        {messageOf([] { parseSelectionList("", "f1.txt"); }), "Le fichier «\u00A0f1.txt\u00A0» est vide."},
+        {messageOf([] { parseItineraryFile("\r\n\r\n", "trajet02.txt"); }),
+         "Le fichier «\u00A0trajet02.txt\u00A0» est vide."},
+        {messageOf([] { parseRouteFile("", "temp/a.txt"); }), "Le fichier «\u00A0temp/a.txt\u00A0» est vide."},
         {messageOf([&] { parseSelectionList(hundredAndOne, "f1.txt"); }),
-         "Le fichier « f1.txt » contient plus de 100 itinéraires : il est refusé."},
+         "Le fichier «\u00A0f1.txt\u00A0» contient plus de 100 itinéraires\u00A0: il est refusé."},
         {messageOf([&] { parseItineraryFile(elevenNames, "trajet03.txt"); }),
-         "Le fichier « trajet03.txt » contient plus de 10 noms de trajet : il est refusé."},
+         "Le fichier «\u00A0trajet03.txt\u00A0» contient plus de 10 noms de trajet\u00A0: il est refusé."},
         {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 5) + "3,1,0,0,0\r\n", "temp/a.txt"); }),
-         "Fichier « temp/a.txt » : l'enregistrement 2 est incomplet (5 champs sur 16)."},
+         "Fichier «\u00A0temp/a.txt\u00A0»\u00A0: l'enregistrement 2 est incomplet (5 champs sur 16)."},
         {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 111), "temp/a.txt"); }),
-         "Trajet « temp/a.txt », séquence 1, champ « durée » : le code 111 n'est ni une durée (moins de 100), ni "
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0durée\u00A0»\u00A0: le code 111 n'est ni une durée "
+         "(moins de 100), ni "
          "100 ou 200 (boucle), ni un détecteur (101 à 110)."},
         {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 5) + stepLine(3, 1, 156, 5), "temp/a.txt"); }),
-         "Trajet « temp/a.txt », séquence 2, champ « vitesse » : 156 donne l'octet 256 qui ne tient pas dans un "
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 156 donne l'octet 256 qui ne "
+         "tient pas dans un "
          "octet (0 à 255)."},
         {messageOf([] { parseRouteFile(stepLine(300, 1, 0, 5), "temp/a.txt"); }),
-         "Trajet « temp/a.txt », séquence 1, champ « adresse » : 300 donne l'octet 300 qui ne tient pas dans un "
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0adresse\u00A0»\u00A0: 300 donne l'octet 300 qui ne "
+         "tient pas dans un "
          "octet (0 à 255)."},
         {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 5, 1025, 0), "temp/a.txt"); }),
-         "Trajet « temp/a.txt », séquence 1, champ « numéro d'accessoire » : 1025 dépasse 1024."},
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0numéro d'accessoire\u00A0»\u00A0: 1025 dépasse "
+         "1024."},
         {messageOf([] { parseRouteFile("3,1,0,7,0,0,0,0,0,0,0,0,5,0,0,0", "temp/a.txt"); }),
-         "Trajet « temp/a.txt », séquence 1, champ « fonctions F0 à F4 » : 112 donne l'octet 262 qui ne tient pas "
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0fonctions F0 à F4\u00A0»\u00A0: 112 donne l'octet "
+         "262 qui ne tient pas "
          "dans un octet (0 à 255)."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
@@ -175,8 +181,9 @@ TEST(Readers, FaultsAreRefusedWithAMessageNamingFileAndRecord)
 TEST(Readers, MissingFilesAreNamed)
 {
     test::TempWorkingDir dir;
-    EXPECT_EQ(messageOf([] { readSelectionList("f1.txt"); }), "Le fichier « f1.txt » est introuvable.");
-    EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("nord")); }), "Le fichier « temp/nord.txt » est introuvable.");
+    EXPECT_EQ(messageOf([] { readSelectionList("f1.txt"); }), "Le fichier «\u00A0f1.txt\u00A0» est introuvable.");
+    EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("nord")); }),
+              "Le fichier «\u00A0temp/nord.txt\u00A0» est introuvable.");
     dir.write("temp/nord.txt", stepLine(3, 1, 4, 5));
     EXPECT_EQ(readRouteFile(routeFilePath("nord")).StepCount, 1);
 }
@@ -202,11 +209,11 @@ TEST(Readers, AFileLargerThanItsFormatCanNeedIsRefusedUnread)
     dir.write("trajet01.txt", padded("\"nord\"\r\n", kMebibyte + 1));
     dir.write("temp/nord.txt", padded(stepLine(3, 1, 4, 5), kMebibyte + 1));
     EXPECT_EQ(messageOf([] { readSelectionList("f1.txt"); }),
-              "Le fichier « f1.txt » fait plus de 1 Mio : il est refusé.");
+              "Le fichier «\u00A0f1.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé.");
     EXPECT_EQ(messageOf([] { readItineraryFile("trajet01.txt"); }),
-              "Le fichier « trajet01.txt » fait plus de 1 Mio : il est refusé.");
+              "Le fichier «\u00A0trajet01.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé.");
     EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("nord")); }),
-              "Le fichier « temp/nord.txt » fait plus de 1 Mio : il est refusé.");
+              "Le fichier «\u00A0temp/nord.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé.");
 }
 
 // The reader stops at the record past the capacity: what follows is never read.
@@ -215,11 +222,11 @@ TEST(Readers, ReadingStopsAtTheFirstRecordPastCapacity)
     std::string hundredAndOne;
     for (int i = 0; i < 101; ++i) hundredAndOne += "1\r\n";
     EXPECT_EQ(messageOf([&] { parseSelectionList(hundredAndOne + "x\r\n", "f1.txt"); }),
-              "Le fichier « f1.txt » contient plus de 100 itinéraires : il est refusé.");
+              "Le fichier «\u00A0f1.txt\u00A0» contient plus de 100 itinéraires\u00A0: il est refusé.");
     std::string route;
     for (int i = 0; i < 101; ++i) route += stepLine(3, 1, 4, 5);
     EXPECT_EQ(messageOf([&] { parseRouteFile(route + "x\r\n", "temp/a.txt"); }),
-              "Le fichier « temp/a.txt » contient plus de 100 séquences : il est refusé.");
+              "Le fichier «\u00A0temp/a.txt\u00A0» contient plus de 100 séquences\u00A0: il est refusé.");
 }
 
 // A route name comes from an itinerary file: messages show it as a field.
@@ -227,8 +234,8 @@ TEST(Readers, ARouteNameInAMessageIsCutAndItsUnprintableBytesWrittenOut)
 {
     test::TempWorkingDir dir;
     EXPECT_EQ(messageOf([] { routeFilePath(std::string("a/\x01\xff") + std::string(60, 'b')); }),
-              "Le nom de trajet « a/\\x01\\xFF" + std::string(36, 'b') +
-                  "… » est refusé : il doit désigner un fichier du dossier temp, sans chemin.");
+              "Le nom de trajet «\u00A0a/\\x01\\xFF" + std::string(36, 'b') +
+                  "…\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier temp, sans chemin.");
     EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("gare\x07" + std::string(50, 'c'))); }),
-              "Le fichier « temp/gare\\x07" + std::string(35, 'c') + "… » est introuvable.");
+              "Le fichier «\u00A0temp/gare\\x07" + std::string(35, 'c') + "…\u00A0» est introuvable.");
 }

@@ -40,23 +40,28 @@ TEST(SimScript, FaultsNameTheFileAndTheLine)
         const char* reason;
     };
     const Case cases[] = {
-        {"send 211", "« send » inconnu : une règle commence par « at » ou « after »"},
-        {"at", "« at » attend un nombre de secondes depuis le départ"},
-        {"at deux send 211", "« deux » n'est pas un nombre de secondes positif (exemple : 2.5)"},
-        {"at -1 send 211", "« -1 » n'est pas un nombre de secondes positif (exemple : 2.5)"},
+        {"send 211",
+         "«\u00A0send\u00A0» inconnu\u00A0: une règle commence par «\u00A0at\u00A0» ou «\u00A0after\u00A0»"},
+        {"at", "«\u00A0at\u00A0» attend un nombre de secondes depuis le départ"},
+        {"at deux send 211", "«\u00A0deux\u00A0» n'est pas un nombre de secondes positif (exemple\u00A0: 2.5)"},
+        {"at -1 send 211", "«\u00A0-1\u00A0» n'est pas un nombre de secondes positif (exemple\u00A0: 2.5)"},
         {"at 2,5 send 211",
-         "« 5 » inattendu : attendu « send » ou « exit » (les secondes s'écrivent avec un point : 2.5)"},
-        {"at 2", "il manque la fin de la règle : « send CODES » ou « exit »"},
-        {"at 2 send", "« send » attend au moins un code de 0 à 255"},
-        {"at 2 send 256", "« 256 » n'est pas un code de 0 à 255"},
-        {"at 2 send 21x", "« 21x » n'est pas un code de 0 à 255"},
-        {"at 2 wait 1 send 211", "« wait » ne va qu'avec « after » ; « at » donne déjà l'instant"},
-        {"at 2 exit 5", "rien ne suit « exit » (trouvé « 5 »)"},
-        {"after send 211", "« after » attend les codes reçus qui déclenchent la règle (exemple : 5,1,112) ou « open »"},
-        {"after 5,1,-2 send 211", "« -2 » n'est pas un code de 0 à 255"},
-        {"after 5 wait send 211", "« send » n'est pas un nombre de secondes positif (exemple : 2.5)"},
-        {"after 5 wait", "« wait » attend un nombre de secondes"},
-        {"after open jump", "« jump » inattendu : attendu « send » ou « exit »"},
+         "«\u00A05\u00A0» inattendu\u00A0: attendu «\u00A0send\u00A0» ou «\u00A0exit\u00A0» (les secondes s'écrivent "
+         "avec un point\u00A0: 2.5)"},
+        {"at 2", "il manque la fin de la règle\u00A0: «\u00A0send CODES\u00A0» ou «\u00A0exit\u00A0»"},
+        {"at 2 send", "«\u00A0send\u00A0» attend au moins un code de 0 à 255"},
+        {"at 2 send 256", "«\u00A0256\u00A0» n'est pas un code de 0 à 255"},
+        {"at 2 send 21x", "«\u00A021x\u00A0» n'est pas un code de 0 à 255"},
+        {"at 2 wait 1 send 211",
+         "«\u00A0wait\u00A0» ne va qu'avec «\u00A0after\u00A0»\u00A0; «\u00A0at\u00A0» donne déjà l'instant"},
+        {"at 2 exit 5", "rien ne suit «\u00A0exit\u00A0» (trouvé «\u00A05\u00A0»)"},
+        {"after send 211",
+         "«\u00A0after\u00A0» attend les codes reçus qui déclenchent la règle (exemple\u00A0: 5,1,112) ou "
+         "«\u00A0open\u00A0»"},
+        {"after 5,1,-2 send 211", "«\u00A0-2\u00A0» n'est pas un code de 0 à 255"},
+        {"after 5 wait send 211", "«\u00A0send\u00A0» n'est pas un nombre de secondes positif (exemple\u00A0: 2.5)"},
+        {"after 5 wait", "«\u00A0wait\u00A0» attend un nombre de secondes"},
+        {"after open jump", "«\u00A0jump\u00A0» inattendu\u00A0: attendu «\u00A0send\u00A0» ou «\u00A0exit\u00A0»"},
     };
     for (const Case& c : cases) {
         std::string text = std::string("at 1 send 211\n# commentaire\n") + c.line + "\nat 4 exit\n";
@@ -64,7 +69,8 @@ TEST(SimScript, FaultsNameTheFileAndTheLine)
             parseSimScript(text, "essai.txt");
             ADD_FAILURE() << "accepted: " << c.line;
         } catch (const UserError& e) {
-            EXPECT_EQ(e.what(), std::string("Script « essai.txt », ligne 3 : ") + c.reason + ".") << c.line;
+            EXPECT_EQ(e.what(), std::string("Script «\u00A0essai.txt\u00A0», ligne 3\u00A0: ") + c.reason + ".")
+                << c.line;
         }
     }
 }
@@ -76,7 +82,8 @@ TEST(SimScript, AMissingFileIsNamed)
         readSimScript("absent.txt");
         ADD_FAILURE();
     } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Impossible de lire le script « absent.txt » (fichier absent ou illisible).");
+        EXPECT_EQ(std::string(e.what()),
+                  "Impossible de lire le script «\u00A0absent.txt\u00A0» (fichier absent ou illisible).");
     }
     dir.write("bon.txt", "at 1 send 211\n");
     EXPECT_EQ(readSimScript("bon.txt").size(), 1u);

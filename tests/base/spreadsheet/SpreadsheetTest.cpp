@@ -74,7 +74,7 @@ TEST(Spreadsheet, ReadsAndWritesCellsAndSavesOnlyWhenAsked)
         EXPECT_EQ(sheet.text(31, 1), "réseau, voie 2");
         EXPECT_TRUE(sheet.holdsText(31, 1));
 
-        EXPECT_THAT(userErrorOf([&] { book.sheet(5); }), HasSubstr("n'a pas de feuille numéro 5 : il en a 4"));
+        EXPECT_THAT(userErrorOf([&] { book.sheet(5); }), HasSubstr("n'a pas de feuille numéro 5\u00A0: il en a 4"));
         EXPECT_THAT(userErrorOf([&] { book.sheet(0); }), HasSubstr("n'a pas de feuille numéro 0"));
         EXPECT_THAT(userErrorOf([&] { app.open(dir.path() / "absent.xls"); }), HasSubstr("est introuvable"));
 

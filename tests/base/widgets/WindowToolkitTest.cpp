@@ -10,6 +10,7 @@
 #include "WindowTestSupport.h"
 #include "base/Errors.h"
 #include "base/widgets/ErrorBoundary.h"
+#include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
 #include "base/widgets/WidgetCaptions.h"
 
@@ -25,13 +26,14 @@ struct Thrown {
 
 const Thrown kThrown[] = {
     {"UserError", [] { throw UserError("Le fichier « f1.txt » est vide."); },
-     QStringLiteral("Le fichier « f1.txt » est vide."), QStringLiteral("Le fichier « f1.txt » est vide.")},
+     QStringLiteral("Le fichier «\u00A0f1.txt\u00A0» est vide."),
+     QStringLiteral("Le fichier «\u00A0f1.txt\u00A0» est vide.")},
     {"std::exception", [] { throw std::runtime_error("disque plein"); },
-     QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : disque plein"),
-     QStringLiteral("La commande s'est arrêtée sur une erreur inattendue : disque plein")},
+     QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: disque plein"),
+     QStringLiteral("La commande s'est arrêtée sur une erreur inattendue\u00A0: disque plein")},
     {"std::bad_alloc", [] { throw std::bad_alloc(); },
-     QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : std::bad_alloc"),
-     QStringLiteral("La commande s'est arrêtée sur une erreur inattendue : std::bad_alloc")},
+     QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: std::bad_alloc"),
+     QStringLiteral("La commande s'est arrêtée sur une erreur inattendue\u00A0: std::bad_alloc")},
     {"not a std::exception", [] { throw 42; },
      QStringLiteral("L'action s'est arrêtée sur une erreur inattendue, sans description."),
      QStringLiteral("La commande s'est arrêtée sur une erreur inattendue, sans description.")},
@@ -57,6 +59,15 @@ TEST(ErrorBoundary, EveryExceptionIsToldInFrenchAndGoesNoFurther)
     EXPECT_TRUE(takeMessages(window).isEmpty());
 }
 
+// A text composed with plain spaces reads in French typography in the box.
+TEST(UserMessage, TheBoxKeepsTheSignsWithTheirWords)
+{
+    QWidget window;
+    showUserMessage(&window, QStringLiteral("Port COM4 : refusé ; « dialout » ?"));
+    EXPECT_EQ(takeMessages(window),
+              QStringList({QStringLiteral("Port COM4\u00A0: refusé\u00A0; «\u00A0dialout\u00A0»\u00A0?")}));
+}
+
 // As the windows use it: a button's slot that throws shows its message, and
 // the window goes on answering its buttons.
 TEST(ErrorBoundary, AGuardedSlotThatThrowsLeavesTheWindowWorking)
@@ -73,7 +84,7 @@ TEST(ErrorBoundary, AGuardedSlotThatThrowsLeavesTheWindowWorking)
     failing->click();
     working->click();
     EXPECT_EQ(takeMessages(window),
-              QStringList(2, QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : état imprévu")));
+              QStringList(2, QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: état imprévu")));
     EXPECT_EQ(worked, 1);
 }
 

@@ -114,7 +114,8 @@ TEST_F(Form2Drops, AnUnexpectedBoardFailureIsToldAndNothingBreaks)
     QStringList texts;
     for (QMessageBox* box : other.findChildren<QMessageBox*>()) texts << box->text();
     ASSERT_EQ(texts.size(), 1);
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("L'action s'est arrêtée sur une erreur inattendue : hid_write")))
+    EXPECT_TRUE(
+        texts[0].startsWith(QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: hid_write")))
         << texts[0].toStdString();
     EXPECT_EQ(timeline.entries, std::vector<std::string>{"0.000 board set 7"});
 }

@@ -201,13 +201,14 @@ TEST(Form2Loading, WithoutASavedNumberTheDesignTextStays)
     EXPECT_TRUE(takeMessages(form).isEmpty());
 
     WindowFixture bad;
-    bad.readError = "Fichier « portcomb.txt » : « x » n'est pas un nombre entier.";
+    bad.readError = "Fichier «\u00A0portcomb.txt\u00A0»\u00A0: «\u00A0x\u00A0» n'est pas un nombre entier.";
     Form2 other(bad.services);
     other.show();
     EXPECT_EQ(control<QLineEdit>(other, "Text1")->text(), "9");
     QStringList messages = takeMessages(other);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Fichier « portcomb.txt »"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Fichier «\u00A0portcomb.txt\u00A0»")))
+        << messages[0].toStdString();
 }
 
 TEST(Form2Handlers, ValiderSavesTheTypedNumber)
@@ -285,7 +286,7 @@ TEST(Form2Chain, CreationBuildsTheDraftRouteOrSaysWhyNot)
     control<QPushButton>(form, "Command2")->click();
     QStringList messages = takeMessages(form);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("« temp.txt » est introuvable")));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("«\u00A0temp.txt\u00A0» est introuvable")));
 
     f.dir.write(kRecordingLogFile, "3,1,4,0,0,0,0,0,0,0,0,0,100,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,104,0,0,0\r\n");
     control<QPushButton>(form, "Command2")->click();
@@ -304,7 +305,7 @@ TEST(Form2Chain, TransferTakesTheWorkbookNumberAndSaysWhyItFailed)
     control<QPushButton>(form, "Command3")->click();
     QStringList messages = takeMessages(form);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("« abc »"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("«\u00A0abc\u00A0»"))) << messages[0].toStdString();
 
     // No DraftRoute and no workbook here: the export starts, names the
     // workbook, and stops with a message.
@@ -329,14 +330,14 @@ TEST(Form2Handlers, AnUnexpectedErrorIsToldAndTheWindowGoesOn)
          [](RecordingWindowServices& s) {
              s.writePortNumber = [](int16_t) { throw std::runtime_error("disque plein"); };
          },
-         unexpected + QStringLiteral(" : disque plein")},
+         unexpected + QStringLiteral("\u00A0: disque plein")},
         {"Command5", [](RecordingWindowServices& s) { s.showLayoutPlan = [] { throw 42; }; },
          unexpected + QStringLiteral(", sans description.")},
         {"Command7",
          [](RecordingWindowServices& s) {
              s.openPort = [](int) -> std::unique_ptr<StationPort> { throw std::bad_alloc(); };
          },
-         unexpected + QStringLiteral(" : std::bad_alloc")},
+         unexpected + QStringLiteral("\u00A0: std::bad_alloc")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -357,9 +358,10 @@ TEST(Form2Handlers, AnUnexpectedErrorIsToldAndTheWindowGoesOn)
     Form2 form(services);
     form.show();
     EXPECT_EQ(control<QLineEdit>(form, "Text1")->text(), "9");
-    EXPECT_EQ(takeMessages(form), QStringList({unexpected + QStringLiteral(" : lecture impossible\nLe port affiché est "
-                                                                           "celui par défaut ; « Valider » remplacera "
-                                                                           "le fichier.")}));
+    EXPECT_EQ(takeMessages(form),
+              QStringList({unexpected + QStringLiteral("\u00A0: lecture impossible\nLe port affiché est "
+                                                       "celui par défaut\u00A0; «\u00A0Valider\u00A0» remplacera "
+                                                       "le fichier.")}));
 }
 
 // As the program wires it: opened from the main window, the port number in
