@@ -358,9 +358,11 @@ void Form1::loadStationPortNumber()
         if (std::optional<int16_t> n = readStationPortNumber()) text1_->setText(QString::number(*n));
     } catch (...) {
         // Told once the window is up.
-        QString text = currentErrorText() +
-                       QStringLiteral("\nLe port affiché est celui par défaut ; « valider » remplacera le fichier.");
-        QTimer::singleShot(0, this, [this, text] { message(text); });
+        QString error = currentErrorText();
+        QTimer::singleShot(0, this, [this, error] {
+            message(error +
+                    QStringLiteral("\nLe port affiché est celui par défaut ; « valider » remplacera le fichier."));
+        });
     }
 }
 

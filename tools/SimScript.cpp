@@ -104,9 +104,9 @@ ScriptRule ruleOf(const std::vector<std::string>& words)
     } else if (action == "wait") {
         throw UserError("« wait » ne va qu'avec « after » ; « at » donne déjà l'instant");
     } else {
-        std::string reason = "« " + action + " » inattendu : attendu « send » ou « exit »";
-        if (words[0] == "at" && isNumber(action)) reason += " (les secondes s'écrivent avec un point : 2.5)";
-        throw UserError(reason);
+        const bool decimalComma = words[0] == "at" && isNumber(action);
+        throw UserError("« " + action + " » inattendu : attendu « send » ou « exit »" +
+                        (decimalComma ? " (les secondes s'écrivent avec un point : 2.5)" : ""));
     }
     return rule;
 }

@@ -271,10 +271,11 @@ void Form2::load()
         }
     } catch (...) {
         // Told once the window is up.
-        const QString text = currentErrorText() + QStringLiteral(
-                                                      "\nLe port affiché est celui par défaut ; « Valider » "
-                                                      "remplacera le fichier.");
-        QTimer::singleShot(0, this, [this, text] { message(text); });
+        const QString error = currentErrorText();
+        QTimer::singleShot(0, this, [this, error] {
+            message(error +
+                    QStringLiteral("\nLe port affiché est celui par défaut ; « Valider » remplacera le fichier."));
+        });
     }
 }
 
