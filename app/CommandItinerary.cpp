@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "base/DataFiles.h"
+#include "base/FrenchText.h"
 #include "base/WholeNumber.h"
 #include "run/ItineraryFiles.h"
 #include "run/RouteFiles.h"
@@ -19,7 +20,7 @@ constexpr const char* kUsage = "Usage : ferovia [-C DOSSIER] itinerary show [N] 
 
 int usageError(const std::string& what)
 {
-    std::cerr << "ferovia itinerary : " << what << "\n" << kUsage;
+    std::cerr << "ferovia itinerary : " << frenchSpacing(what) << "\n" << kUsage;
     return 2;
 }
 

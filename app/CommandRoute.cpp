@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "base/DataFiles.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "run/RouteFiles.h"
 #include "run/RouteModel.h"
 
@@ -19,7 +20,7 @@ constexpr const char* kUsage = "Usage : ferovia [-C DOSSIER] route list | show N
 
 int usageError(const std::string& what)
 {
-    std::cerr << "ferovia route : " << what << "\n" << kUsage;
+    std::cerr << "ferovia route : " << frenchSpacing(what) << "\n" << kUsage;
     return 2;
 }
 

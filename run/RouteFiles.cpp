@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
 #include "link/XpressNet.h"
@@ -58,7 +59,8 @@ struct FaultLog {
 
     bool add(int step, int field, std::string message, bool unreadValue = false)
     {
-        faults.push_back({step, field, std::move(message), unreadValue});
+        // Set as a thrown message is, so that both read the same.
+        faults.push_back({step, field, frenchSpacing(message), unreadValue});
         return readOn;
     }
 };
@@ -189,8 +191,8 @@ std::vector<RouteFault> routeStepFaults(const RouteStep& s, int stepNumber, cons
     std::vector<RouteFault> faults;
     auto refuse = [&](int field, const char* name, const std::string& why) {
         faults.push_back({stepNumber, field,
-                          "Trajet " + quoted(fileName) + ", séquence " + std::to_string(stepNumber) + ", champ « " +
-                              name + " » : " + why});
+                          frenchSpacing("Trajet " + quoted(fileName) + ", séquence " + std::to_string(stepNumber) +
+                                        ", champ « " + name + " » : " + why)});
     };
     auto byte = [&](int field, const char* name, int value, int sent) {
         if (sent < 0 || sent > 255) {

@@ -124,7 +124,7 @@ void setRouteStepField(RouteStep& step, int field, int16_t value);
 struct RouteFault {
     int step = 0;
     int field = -1;
-    std::string message;
+    std::string message;  // in French typography, as a UserError would say it
     bool unreadValue = false;
     bool operator==(const RouteFault&) const = default;
 };

@@ -35,6 +35,18 @@ const std::set<std::pair<std::string, std::string>> kForwarders = {
     {"app/CommandHardware.cpp", "e.what()"},  // a refused number, as a usage error
     {"app/Form1.cpp", "this, text"},
     {"app/HandsetCommandsWindow.cpp", "this, text"},
+    // The faults of a route, gathered before one of them is thrown.
+    {"app/CommandRoute.cpp", "route.faults().front().message"},
+    {"run/RouteFiles.cpp", "emptyFileMessage(in.fileName())"},
+    {"run/RouteFiles.cpp", "log.faults.front().message"},
+    {"run/RouteFiles.cpp", "reading.faults.front().message"},
+    {"run/RouteFiles.cpp", "{step, field, frenchSpacing(message), unreadValue}"},
+    {"run/RouteFiles.cpp", "stepNumber, k, e.what(), true"},
+    {"run/RouteFiles.cpp", "fault.step, fault.field, std::move(fault.message)"},
+    {"run/RouteFiles.cpp", "0, -1, emptyFileMessage(fileName)"},
+    {"run/RouteFiles.cpp", "number, -1, routeOverCapacityMessage(fileName)"},
+    {"run/RouteModel.cpp", "{r + 1, f, rows_[r].unread[f], true}"},  // a number refused as typed
+    {"run/RouteModel.cpp", "std::move(fault)"},
 };
 
 // Files whose every string literal is a message: tables of messages, and the
@@ -217,6 +229,26 @@ std::string argumentAt(const std::string& code, std::size_t start, bool statemen
     return code.substr(start);
 }
 
+// From after an opening brace to its matching closing one.
+std::string bodyAt(const std::string& code, std::size_t start)
+{
+    int depth = 0;
+    for (std::size_t i = start; i < code.size(); ++i) {
+        char c = code[i];
+        if (c == '"') {
+            for (++i; code[i] != '"'; ++i) {
+                if (code[i] == '\\') ++i;
+            }
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0) return code.substr(start, i - start);
+            --depth;
+        }
+    }
+    return code.substr(start);
+}
+
 struct Scan {
     std::vector<Message> messages;
     std::vector<std::string> unexplained;  // calls with no text of their own that are not known forwarders
@@ -227,8 +259,12 @@ Scan scanSources()
 {
     // A call that makes a message; not a declaration, nor a member .message()
     // of another type (an error code's).
+    // A fault of a route (log.add, faults.push_back) or its reason (refuse)
+    // is a message too, thrown later, and so is a command's usage error; so
+    // is what a function named …Message returns.
     static const std::regex producer(
-        R"((^|[^\w.>:])(UserError|UsageError|showUserMessage|message)\s*\(|std::cerr\s*<<)");
+        R"((^|[^\w.>:])(UserError|UsageError|RouteExists|showUserMessage|message|usageError|log\.add|faults\.push_back|refuse)\s*\(|std::cerr\s*<<)");
+    static const std::regex composer(R"(std::string\s+(\w+Message)\s*\([^;{)]*\)\s*\{)");
     static const std::regex declaration(R"(^\s*(const\s+)?[\w:<>]+\s*[&*]?\s+[&*]?\w+\s*(,|$))");
     Scan scan;
     for (const char* module : kModules) {
@@ -237,13 +273,23 @@ Scan scanSources()
             if (path.extension() != ".cpp" && path.extension() != ".h") continue;
             const std::string file = fs::relative(path, kSources).generic_string();
             const std::string code = codeOnly(readWhole(path));
+            for (auto it = std::sregex_iterator(code.begin(), code.end(), composer); it != std::sregex_iterator();
+                 ++it) {
+                const std::size_t open = static_cast<std::size_t>(it->position(0) + it->length(0));
+                Message message{file + ":" + (*it)[1].str(), {}};
+                for (const std::string& literal : literalsOf(bodyAt(code, open))) {
+                    for (std::string& part : fixedParts(literal)) message.parts.push_back(std::move(part));
+                }
+                if (!message.parts.empty()) scan.messages.push_back(std::move(message));
+            }
             for (auto it = std::sregex_iterator(code.begin(), code.end(), producer); it != std::sregex_iterator();
                  ++it) {
                 const std::smatch& m = *it;
                 const bool statement = !m[2].matched;
                 const std::size_t start = static_cast<std::size_t>(m.position(0) + m.length(0));
                 const std::string argument = argumentAt(code, start, statement);
-                if (!statement && std::regex_search(argument, declaration)) continue;
+                // A call without arguments (a lambda that throws) carries no text.
+                if (!statement && (normalized(argument).empty() || std::regex_search(argument, declaration))) continue;
                 const std::string where =
                     file + ":" + std::to_string(std::count(code.begin(), code.begin() + m.position(0), '\n') + 1);
                 Message message{where, {}};

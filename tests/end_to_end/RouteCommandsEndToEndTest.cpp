@@ -103,7 +103,7 @@ TEST(RouteCommands, ListShowCheckSaveAndItineraries)
     Outcome check = runFerovia(layout, {"route", "check", "nord", "absent", "sud"});
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.output, "Trajet « nord » : 4 séquences.\nTrajet « sud » : 2 séquences.\n");
-    EXPECT_EQ(check.errors, "ferovia : Le fichier « temp/absent.txt » est introuvable.\n");
+    EXPECT_EQ(check.errors, "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.\n");
     EXPECT_EQ(runFerovia(layout, {"route", "check", "nord", "sud"}).status, 0);
 }
 
@@ -120,7 +120,8 @@ TEST(RouteCommands, RefusalsWriteNothing)
     dir.write("layout/trajettemp1.txt", "7,1,5,0,0,0,0,0,0,0,0,0,4,0,0,0\r\n");
 
     const std::string abime =
-        "Trajet « temp/abime.txt », séquence 1, champ « durée » : le code 111 n'est ni une durée (moins de 100), ni "
+        "Trajet «\u00A0temp/abime.txt\u00A0», séquence 1, champ «\u00A0durée\u00A0»\u00A0: le code 111 n'est ni une "
+        "durée (moins de 100), ni "
         "100 ou 200 (boucle), ni un détecteur (101 à 110).";
     struct Case {
         std::vector<std::string> args;
@@ -129,24 +130,29 @@ TEST(RouteCommands, RefusalsWriteNothing)
     };
     const Case cases[] = {
         {{"route"}, 2, "ferovia route : indiquez list, show, check ou save.\n" + kRouteUsage},
-        {{"route", "rename", "nord"}, 2, "ferovia route : action inconnue « rename ».\n" + kRouteUsage},
+        {{"route", "rename", "nord"}, 2, "ferovia route : action inconnue «\u00A0rename\u00A0».\n" + kRouteUsage},
         {{"route", "list", "temp"}, 2, "ferovia route : list ne prend pas d'argument.\n" + kRouteUsage},
         {{"route", "show"}, 2, "ferovia route : show attend un nom de trajet.\n" + kRouteUsage},
         {{"route", "check"}, 2, "ferovia route : check attend au moins un nom de trajet.\n" + kRouteUsage},
         {{"route", "save"}, 2, "ferovia route : save attend un nom de trajet.\n" + kRouteUsage},
         {{"route", "save", "a", "b"}, 2, "ferovia route : save attend un nom de trajet.\n" + kRouteUsage},
-        {{"route", "save", "neuf", "--forse"}, 2, "ferovia route : option inconnue « --forse ».\n" + kRouteUsage},
+        {{"route", "save", "neuf", "--forse"},
+         2,
+         "ferovia route : option inconnue «\u00A0--forse\u00A0».\n" + kRouteUsage},
         {{"route", "save", "nord"},
          1,
-         "ferovia : Le trajet « nord » existe déjà (temp/nord.txt) : il n'a pas été remplacé. Ajoutez --force pour le "
+         "ferovia : Le trajet «\u00A0nord\u00A0» existe déjà (temp/nord.txt)\u00A0: il n'a pas été remplacé. Ajoutez "
+         "--force pour le "
          "remplacer.\n"},
         {{"route", "save", "../nord"},
          1,
-         "ferovia : Le nom de trajet « ../nord » est refusé : il doit désigner un fichier du dossier temp, sans "
+         "ferovia : Le nom de trajet «\u00A0../nord\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier "
+         "temp, sans "
          "chemin.\n"},
         {{"route", "save", "le \"grand\""},
          1,
-         "ferovia : Le nom de trajet « le \"grand\" » est refusé : un itinéraire ne peut pas le nommer (guillemet ou "
+         "ferovia : Le nom de trajet «\u00A0le \"grand\"\u00A0» est refusé\u00A0: un itinéraire ne peut pas le nommer "
+         "(guillemet ou "
          "retour à la ligne).\n"},
         {{"route", "check", "abime"}, 1, "ferovia : " + abime + "\n"},
         {{"itinerary"}, 2, "ferovia itinerary : indiquez show ou set.\n" + kItineraryUsage},
@@ -158,26 +164,29 @@ TEST(RouteCommands, RefusalsWriteNothing)
          "ferovia itinerary : l'option --name attend un nom.\n" + kItineraryUsage},
         {{"itinerary", "set", "2", "--nom", "x", "nord"},
          2,
-         "ferovia itinerary : option inconnue « --nom ».\n" + kItineraryUsage},
+         "ferovia itinerary : option inconnue «\u00A0--nom\u00A0».\n" + kItineraryUsage},
         {{"itinerary", "show", "1", "2"},
          2,
          "ferovia itinerary : show prend au plus un numéro d'itinéraire.\n" + kItineraryUsage},
-        {{"itinerary", "set", "11", "nord"}, 1, "ferovia : Itinéraire : 11 sort des limites (1 à 10).\n"},
+        {{"itinerary", "set", "11", "nord"}, 1, "ferovia : Itinéraire\u00A0: 11 doit être compris entre 1 et 10.\n"},
         {{"itinerary", "set", "deux", "nord"},
          1,
-         "ferovia : Itinéraire : « deux » n'est pas un nombre entier (1 à 10).\n"},
+         "ferovia : Itinéraire\u00A0: «\u00A0deux\u00A0» n'est pas un nombre entier (1 à 10).\n"},
         {{"itinerary", "set", "2"},
          1,
-         "ferovia : Un itinéraire nomme de 1 à 4 trajets, un par train : aucun n'est donné.\n"},
+         "ferovia : Un itinéraire nomme de 1 à 4 trajets, un par train\u00A0: aucun n'est donné.\n"},
         {{"itinerary", "set", "2", "nord", "nord", "nord", "nord", "nord"},
          1,
-         "ferovia : Un itinéraire nomme de 1 à 4 trajets, un par train : 5 sont donnés.\n"},
+         "ferovia : Un itinéraire nomme de 1 à 4 trajets, un par train\u00A0: 5 sont donnés.\n"},
         {{"itinerary", "set", "2", "--name", "X", "nord", "abime"}, 1, "ferovia : " + abime + "\n"},
-        {{"itinerary", "set", "2", "nord", "absent"}, 1, "ferovia : Le fichier « temp/absent.txt » est introuvable.\n"},
+        {{"itinerary", "set", "2", "nord", "absent"},
+         1,
+         "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.\n"},
         {{"itinerary", "set", "2", "--name", "", "nord"},
          1,
-         "ferovia : Le nom d'itinéraire est vide : donnez le nom que le catalogue « liste.txt » affichera.\n"},
-        {{"itinerary", "show", "3"}, 1, "ferovia : Le fichier « trajet03.txt » est introuvable.\n"},
+         "ferovia : Le nom d'itinéraire est vide\u00A0: donnez le nom que le catalogue «\u00A0liste.txt\u00A0» "
+         "affichera.\n"},
+        {{"itinerary", "show", "3"}, 1, "ferovia : Le fichier «\u00A0trajet03.txt\u00A0» est introuvable.\n"},
     };
     const auto before = snapshot(dir, layout);
     for (const Case& c : cases) {
@@ -196,19 +205,20 @@ TEST(RouteCommands, RefusalsWriteNothing)
     Outcome faulty = runFerovia(layout, {"route", "save", "neuf"});
     EXPECT_EQ(faulty.status, 1);
     EXPECT_EQ(faulty.errors,
-              "ferovia : Le trajet n'est pas enregistré : Fichier « trajettemp1.txt », ligne 1, champ 16 : « x » n'est "
+              "ferovia : Le trajet n'est pas enregistré\u00A0: Fichier «\u00A0trajettemp1.txt\u00A0», ligne 1, champ "
+              "16\u00A0: «\u00A0x\u00A0» n'est "
               "pas un nombre entier.\n");
     fs::remove(layout / "trajettemp1.txt");
     Outcome missing = runFerovia(layout, {"route", "save", "neuf"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.errors, "ferovia : Le fichier « trajettemp1.txt » est introuvable.\n");
+    EXPECT_EQ(missing.errors, "ferovia : Le fichier «\u00A0trajettemp1.txt\u00A0» est introuvable.\n");
     EXPECT_FALSE(fs::exists(layout / "temp/neuf.txt"));
 
     // A folder that holds no route folder is not a layout.
     fs::create_directories(dir.path() / "ailleurs");
     Outcome elsewhere = runFerovia(dir.path() / "ailleurs", {"route", "list"});
     EXPECT_EQ(elsewhere.status, 1);
-    EXPECT_EQ(elsewhere.errors, "ferovia : Le dossier « temp » est introuvable : aucun trajet ici.\n");
+    EXPECT_EQ(elsewhere.errors, "ferovia : Le dossier «\u00A0temp\u00A0» est introuvable\u00A0: aucun trajet ici.\n");
 
     // A faulty route is shown, with ? for what could not be read, then refused.
     dir.write("layout/temp/abime.txt", "3,1,x,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
@@ -216,7 +226,8 @@ TEST(RouteCommands, RefusalsWriteNothing)
     EXPECT_EQ(show.status, 1);
     EXPECT_NE(show.output.find("\n1         3        1     ?        0 "), std::string::npos) << show.output;
     EXPECT_EQ(show.errors,
-              "ferovia : Fichier « temp/abime.txt », ligne 1, champ 3 : « x » n'est pas un nombre entier.\n");
+              "ferovia : Fichier «\u00A0temp/abime.txt\u00A0», ligne 1, champ 3\u00A0: «\u00A0x\u00A0» n'est pas un "
+              "nombre entier.\n");
 }
 
 TEST(RouteCommands, FromAHandsetDriveToARunWithoutASpreadsheetOrATextEditor)

@@ -70,34 +70,41 @@ TEST(ItineraryFiles, EveryRefusalLeavesBothFilesAsTheyWere)
         std::string message;
     };
     const Case cases[] = {
-        {0, {"nord"}, std::nullopt, "Le numéro d'itinéraire 0 est refusé : de 1 à 10."},
-        {11, {"nord"}, std::nullopt, "Le numéro d'itinéraire 11 est refusé : de 1 à 10."},
-        {2, {}, std::nullopt, "Un itinéraire nomme de 1 à 4 trajets, un par train : aucun n'est donné."},
+        {0, {"nord"}, std::nullopt, "Le numéro d'itinéraire 0 est refusé\u00A0: de 1 à 10."},
+        {11, {"nord"}, std::nullopt, "Le numéro d'itinéraire 11 est refusé\u00A0: de 1 à 10."},
+        {2, {}, std::nullopt, "Un itinéraire nomme de 1 à 4 trajets, un par train\u00A0: aucun n'est donné."},
         {2,
          {"nord", "nord", "nord", "nord", "nord"},
          "X",
-         "Un itinéraire nomme de 1 à 4 trajets, un par train : 5 sont donnés."},
-        {2, {"nord", "sud"}, "X", "Le fichier « temp/sud.txt » est introuvable."},
+         "Un itinéraire nomme de 1 à 4 trajets, un par train\u00A0: 5 sont donnés."},
+        {2, {"nord", "sud"}, "X", "Le fichier «\u00A0temp/sud.txt\u00A0» est introuvable."},
         {2,
          {"abime"},
          "X",
-         "Trajet « temp/abime.txt », séquence 1, champ « durée » : le code 111 n'est ni une durée (moins de 100), ni "
+         "Trajet «\u00A0temp/abime.txt\u00A0», séquence 1, champ «\u00A0durée\u00A0»\u00A0: le code 111 n'est ni une "
+         "durée (moins de 100), ni "
          "100 ou 200 (boucle), ni un détecteur (101 à 110)."},
         {2,
          {"../nord"},
          "X",
-         "Le nom de trajet « ../nord » est refusé : il doit désigner un fichier du dossier temp, sans chemin."},
-        {2, {"nord"}, "", "Le nom d'itinéraire est vide : donnez le nom que le catalogue « liste.txt » affichera."},
+         "Le nom de trajet «\u00A0../nord\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier temp, sans "
+         "chemin."},
+        {2,
+         {"nord"},
+         "",
+         "Le nom d'itinéraire est vide\u00A0: donnez le nom que le catalogue «\u00A0liste.txt\u00A0» affichera."},
         {2,
          {"nord"},
          "Le \"grand\" tour",
-         "Le nom d'itinéraire « Le \"grand\" tour » ne peut pas être écrit dans « liste.txt » (guillemet ou retour "
-         "à la ligne) : rien n'a été écrit."},
+         "Le nom d'itinéraire «\u00A0Le \"grand\" tour\u00A0» ne peut pas être écrit dans «\u00A0liste.txt\u00A0» "
+         "(guillemet ou retour "
+         "à la ligne)\u00A0: rien n'a été écrit."},
         {2,
          {"nord"},
          "deux\r\nlignes",
-         "Le nom d'itinéraire « deux\\x0D\\x0Alignes » ne peut pas être écrit dans « liste.txt » (guillemet ou "
-         "retour à la ligne) : rien n'a été écrit."},
+         "Le nom d'itinéraire «\u00A0deux\\x0D\\x0Alignes\u00A0» ne peut pas être écrit dans «\u00A0liste.txt\u00A0» "
+         "(guillemet ou "
+         "retour à la ligne)\u00A0: rien n'a été écrit."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(messageOf([&] { saveItinerary(c.number, c.routes, c.name); }), c.message);
@@ -109,7 +116,8 @@ TEST(ItineraryFiles, EveryRefusalLeavesBothFilesAsTheyWere)
     // reads refuses the change rather than alter it.
     dir.write("liste.txt", "Gare\r\nPont \"neuf\"\r\n");
     EXPECT_EQ(messageOf([] { saveItinerary(1, {"nord"}, "Quai"); }),
-              "Le nom d'itinéraire « Pont \"neuf\" » ne peut pas être écrit dans « liste.txt » (guillemet ou retour à "
-              "la ligne) : rien n'a été écrit.");
+              "Le nom d'itinéraire «\u00A0Pont \"neuf\"\u00A0» ne peut pas être écrit dans «\u00A0liste.txt\u00A0» "
+              "(guillemet ou retour à "
+              "la ligne)\u00A0: rien n'a été écrit.");
     EXPECT_FALSE(std::filesystem::exists("trajet01.txt"));
 }

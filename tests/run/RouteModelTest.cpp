@@ -59,9 +59,11 @@ TEST(RouteModel, ARouteThatLoadsOpensAsTheRunReadsIt)
     EXPECT_EQ(draft.fileName(), "trajettemp1.txt");
     EXPECT_EQ(draft.stepCount(), 2);
 
-    EXPECT_EQ(messageOf([] { RouteModel::openRoute("sud"); }), "Le fichier « temp/sud.txt » est introuvable.");
+    EXPECT_EQ(messageOf([] { RouteModel::openRoute("sud"); }),
+              "Le fichier «\u00A0temp/sud.txt\u00A0» est introuvable.");
     EXPECT_EQ(messageOf([] { RouteModel::openRoute("../f1"); }),
-              "Le nom de trajet « ../f1 » est refusé : il doit désigner un fichier du dossier temp, sans chemin.");
+              "Le nom de trajet «\u00A0../f1\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier temp, "
+              "sans chemin.");
 }
 
 // A file the run refuses opens with every step it holds; its first fault is
@@ -110,9 +112,9 @@ TEST(RouteModel, AFaultyFileOpensWithItsFaultyStepAndFieldAndTheLoadersMessage)
     EXPECT_EQ(route.rows()[0].step.Address, 0);
     EXPECT_EQ(route.rows()[1].step.Speed, 4);
     EXPECT_EQ(route.faultAt(0, kAddressField),
-              "Fichier « temp/a.txt », ligne 1, champ 1 : « x » n'est pas un nombre entier.");
+              "Fichier «\u00A0temp/a.txt\u00A0», ligne 1, champ 1\u00A0: «\u00A0x\u00A0» n'est pas un nombre entier.");
     EXPECT_EQ(route.faultAt(1, kSoundField),
-              "Fichier « temp/a.txt », ligne 2, champ 32 : « ? » n'est pas un nombre entier.");
+              "Fichier «\u00A0temp/a.txt\u00A0», ligne 2, champ 32\u00A0: «\u00A0?\u00A0» n'est pas un nombre entier.");
     EXPECT_EQ(route.faultAt(1, kSpeedField), std::nullopt);
 }
 
@@ -182,19 +184,22 @@ TEST(RouteModel, EveryFieldIsCheckedByTheLoadersRules)
     route.apply(SetField{0, kDurationField, 150});
     ASSERT_EQ(route.faults().size(), 2u);
     EXPECT_EQ(route.faultAt(0, kDurationField),
-              "Trajet « temp/a.txt », séquence 1, champ « durée » : le code 150 n'est ni une durée (moins de 100), ni "
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0durée\u00A0»\u00A0: le code 150 n'est ni une "
+              "durée (moins de 100), ni "
               "100 ou 200 (boucle), ni un détecteur (101 à 110).");
     EXPECT_EQ(route.faultAt(1, kSpeedField),
-              "Trajet « temp/a.txt », séquence 2, champ « vitesse » : 156 donne l'octet 256 qui ne tient pas dans un "
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 156 donne l'octet 256 "
+              "qui ne tient pas dans un "
               "octet (0 à 255).");
     route.apply(RemoveSteps{0, 1});
     EXPECT_EQ(route.faultAt(0, kSpeedField),
-              "Trajet « temp/a.txt », séquence 1, champ « vitesse » : 156 donne l'octet 256 qui ne tient pas dans un "
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0vitesse\u00A0»\u00A0: 156 donne l'octet 256 "
+              "qui ne tient pas dans un "
               "octet (0 à 255).");
     route.apply(SetField{0, kSpeedField, 0});
     EXPECT_TRUE(route.loads());
     route.apply(RemoveSteps{0, 1});
-    EXPECT_EQ(route.faults().front().message, "Le fichier « temp/a.txt » est vide.");
+    EXPECT_EQ(route.faults().front().message, "Le fichier «\u00A0temp/a.txt\u00A0» est vide.");
 
     // Every value an editor offers passes the run's checks, at both ends of
     // each range, with an accessory set so that the position is checked.
@@ -232,14 +237,16 @@ TEST(RouteModel, DurationTextBothWays)
         EXPECT_EQ(durationCodeFromText(durationText(static_cast<int16_t>(code))), code);
     }
 
-    EXPECT_EQ(messageOf([] { durationCodeFromText("100 s"); }), "Durée : 100 sort des limites (-32768 à 99).");
+    EXPECT_EQ(messageOf([] { durationCodeFromText("100 s"); }),
+              "Durée\u00A0: 100 doit être compris entre -32768 et 99.");
     EXPECT_EQ(messageOf([] { durationCodeFromText("attendre le détecteur 11"); }),
-              "Durée : détecteur : 11 sort des limites (1 à 10).");
+              "Durée\u00A0: détecteur\u00A0: 11 doit être compris entre 1 et 10.");
     EXPECT_EQ(messageOf([] { durationCodeFromText("demain"); }),
-              "Durée « demain » : écrivez un nombre de secondes (« 12 s », 99 au plus), « retour au début » ou "
-              "« attendre le détecteur N » (N de 1 à 10).");
+              "Durée «\u00A0demain\u00A0»\u00A0: écrivez un nombre de secondes («\u00A012 s\u00A0», 99 au plus), "
+              "«\u00A0retour au début\u00A0» ou "
+              "«\u00A0attendre le détecteur N\u00A0» (N de 1 à 10).");
     EXPECT_EQ(messageOf([] { routeFieldFromText(kDirectionField, "2"); }),
-              "Colonne « Sens » : 2 sort des limites (0 à 1).");
+              "Colonne «\u00A0Sens\u00A0»\u00A0: 2 doit être compris entre 0 et 1.");
     EXPECT_EQ(routeFieldFromText(kAccessoryNumberField, "1024"), 1024);
 }
 
@@ -256,8 +263,9 @@ TEST(RouteModel, SavesThroughTheOneWriterIntoTempAtomicallyAndRefusesWithoutWrit
     EXPECT_EQ(readRouteFile(routeFilePath("gare, quai 1")).StepCount, 3);
 
     route.apply(SetField{0, kSpeedField, 9});
-    EXPECT_EQ(messageOf([&] { route.saveAs("gare, quai 1", ExistingRoute::refuse); }),
-              "Le trajet « gare, quai 1 » existe déjà (temp/gare, quai 1.txt) : il n'a pas été remplacé.");
+    EXPECT_EQ(
+        messageOf([&] { route.saveAs("gare, quai 1", ExistingRoute::refuse); }),
+        "Le trajet «\u00A0gare, quai 1\u00A0» existe déjà (temp/gare, quai 1.txt)\u00A0: il n'a pas été remplacé.");
     EXPECT_THROW(route.saveAs("gare, quai 1", ExistingRoute::refuse), RouteExists);
     EXPECT_EQ(dir.read("temp/gare, quai 1.txt"), written);
     route.saveAs("gare, quai 1", ExistingRoute::replace);
@@ -267,14 +275,17 @@ TEST(RouteModel, SavesThroughTheOneWriterIntoTempAtomicallyAndRefusesWithoutWrit
     route.apply(SetField{1, kDurationField, 300});
     const std::pair<std::string, std::string> refusals[] = {
         {"gare, quai 1",
-         "Le trajet n'est pas enregistré : Trajet « temp/gare, quai 1.txt », séquence 2, champ « durée » : le code "
+         "Le trajet n'est pas enregistré\u00A0: Trajet «\u00A0temp/gare, quai 1.txt\u00A0», séquence 2, champ "
+         "«\u00A0durée\u00A0»\u00A0: le code "
          "300 n'est ni une durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur (101 à 110)."},
-        {"a/b", "Le nom de trajet « a/b » est refusé : il doit désigner un fichier du dossier temp, sans chemin."},
+        {"a/b",
+         "Le nom de trajet «\u00A0a/b\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier temp, sans "
+         "chemin."},
         {"dit \"x\"",
-         "Le nom de trajet « dit \"x\" » est refusé : un itinéraire ne peut pas le nommer (guillemet "
+         "Le nom de trajet «\u00A0dit \"x\"\u00A0» est refusé\u00A0: un itinéraire ne peut pas le nommer (guillemet "
          "ou retour à la ligne)."},
         {"a\nb",
-         "Le nom de trajet « a\\x0Ab » est refusé : un itinéraire ne peut pas le nommer (guillemet ou "
+         "Le nom de trajet «\u00A0a\\x0Ab\u00A0» est refusé\u00A0: un itinéraire ne peut pas le nommer (guillemet ou "
          "retour à la ligne)."},
     };
     for (const auto& [name, message] : refusals) {
@@ -286,7 +297,8 @@ TEST(RouteModel, SavesThroughTheOneWriterIntoTempAtomicallyAndRefusesWithoutWrit
     // An unread value is refused even though it would be written as 0.
     RouteModel unread = RouteModel::fromText("3,1,?,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n", "temp/b.txt");
     EXPECT_EQ(messageOf([&] { unread.saveAs("b", ExistingRoute::replace); }),
-              "Le trajet n'est pas enregistré : Fichier « temp/b.txt », ligne 1, champ 3 : « ? » n'est pas un nombre "
+              "Le trajet n'est pas enregistré\u00A0: Fichier «\u00A0temp/b.txt\u00A0», ligne 1, champ 3\u00A0: "
+              "«\u00A0?\u00A0» n'est pas un nombre "
               "entier.");
     EXPECT_FALSE(std::filesystem::exists("temp/b.txt"));
 }
