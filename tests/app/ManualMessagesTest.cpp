@@ -47,6 +47,8 @@ const std::set<std::pair<std::string, std::string>> kForwarders = {
     {"run/RouteFiles.cpp", "number, -1, routeOverCapacityMessage(fileName)"},
     {"run/RouteModel.cpp", "{r + 1, f, rows_[r].unread[f], true}"},  // a number refused as typed
     {"run/RouteModel.cpp", "std::move(fault)"},
+    {"record/window/Form2.cpp", "draft.faults().front().message"},  // a draft the run would refuse
+    {"app/RouteEditor.cpp", "this, text"},                          // a cell's refused value
 };
 
 // Files whose every string literal is a message: tables of messages, and the

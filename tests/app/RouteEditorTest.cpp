@@ -248,7 +248,8 @@ TEST_F(RouteEditorWindow, SavingRefusesFaultyRoutesAndBadNamesWritingNothing)
     const QStringList told = takeMessages(editor);
     ASSERT_EQ(told.size(), 2);
     for (const QString& text : told) {
-        EXPECT_EQ(text.toStdString(), "Le trajet n'est pas enregistré : " + table().route().faults().front().message);
+        EXPECT_EQ(text.toStdString(),
+                  "Le trajet n'est pas enregistré\u00A0: " + table().route().faults().front().message);
     }
     EXPECT_EQ(dir.read("temp/nord.txt"), kNord);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp/neuf.txt"));
@@ -262,7 +263,7 @@ TEST_F(RouteEditorWindow, SavingRefusesFaultyRoutesAndBadNamesWritingNothing)
     const QStringList names = takeMessages(editor);
     ASSERT_EQ(names.size(), 2);
     EXPECT_TRUE(names[0].contains("../dehors")) << names[0].toStdString();
-    EXPECT_EQ(names[1], "Donnez un nom au trajet : rien n'a été enregistré.");
+    EXPECT_EQ(names[1], "Donnez un nom au trajet\u00A0: rien n'a été enregistré.");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "dehors.txt"));
 }
 
