@@ -25,6 +25,8 @@ namespace ferovia {
 namespace {
 
 const QString kNoRoute = QStringLiteral("(aucun)");
+// The route lists' width, in characters.
+constexpr int kRouteChoiceCharacters = 32;
 
 QString defaultItineraryName(int number)
 {
@@ -60,7 +62,10 @@ void ItineraryEditor::buildControls()
     for (std::size_t k = 0; k < routes_.size(); ++k) {
         routes_[k] = new QComboBox(this);
         routes_[k]->setObjectName(QStringLiteral("Route%1").arg(k + 1));
-        routes_[k]->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        // A width of its own, not the longest name's: the window keeps one
+        // layout whatever the routes of temp/ (the list shows names whole).
+        routes_[k]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        routes_[k]->setMinimumContentsLength(kRouteChoiceCharacters);
         form->addRow(QStringLiteral("Trajet du train %1 :").arg(k + 1), routes_[k]);
     }
 

@@ -116,7 +116,10 @@ void RouteEditor::buildControls()
     openRow->addWidget(chooseLabel);
     routeChoice_ = new QComboBox(this);
     routeChoice_->setObjectName(QStringLiteral("RouteChoice"));
-    routeChoice_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // A width of its own, not the longest name's: the window keeps one layout
+    // whatever the routes of temp/ (the list shows names whole).
+    routeChoice_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    routeChoice_->setMinimumContentsLength(32);
     chooseLabel->setBuddy(routeChoice_);
     openRow->addWidget(routeChoice_);
     QPushButton* open = button(this, openRow, "OpenRoute", "Ouvrir");
