@@ -1,23 +1,8 @@
 #include "base/FileSync.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "base/AppendedFile.h"
 
 namespace ferovia {
-
-namespace {
-
-int flushToDisk(int fd)
-{
-    int result;
-    do {
-        result = ::fdatasync(fd);
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
-}
-
-}  // namespace
 
 BackgroundFileSync::BackgroundFileSync() : thread_([this] { run(); }) {}
 

@@ -9,6 +9,7 @@
 
 namespace ferovia {
 
+// fd is the C runtime's descriptor of the file (the system's on Linux).
 class FileSync {
 public:
     virtual ~FileSync() = default;
@@ -20,8 +21,9 @@ public:
     virtual int syncNow(int fd) = 0;
 };
 
-// fdatasync, the flushes asked with syncSoon made on a thread of its own. The
-// file must stay open until syncNow has returned or the object is gone.
+// flushToDisk (base/AppendedFile.h), the flushes asked with syncSoon made on a
+// thread of its own. The file must stay open until syncNow has returned or the
+// object is gone.
 class BackgroundFileSync : public FileSync {
 public:
     BackgroundFileSync();

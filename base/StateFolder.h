@@ -4,7 +4,8 @@
 
 namespace ferovia {
 
-// $XDG_STATE_HOME/ferovia, or ~/.local/state/ferovia. Not created here.
+// $XDG_STATE_HOME/ferovia, or ~/.local/state/ferovia; on Windows
+// %LOCALAPPDATA%\ferovia. Not created here.
 std::filesystem::path userStateFolder();
 
 }  // namespace ferovia

@@ -1,10 +1,6 @@
 #include "record/HandsetRecorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/AppendedFile.h"
 #include "base/Errors.h"
 #include "base/FileSync.h"
 #include "base/StationLineGuard.h"
@@ -33,34 +30,20 @@ constexpr double kPassIdle = 0.02;
 // more when the file closes.
 class RecordingLogFile {
 public:
-    RecordingLogFile(const char* name, FileSync& sync) : name_(name), sync_(sync)
-    {
-        fd_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) fail("ouverture");
-        // The new (empty) file's name reaches the disk too.
-        int dir = ::open(".", O_RDONLY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    RecordingLogFile(const char* name, FileSync& sync) : name_(name), file_(open(name)), sync_(sync) {}
     ~RecordingLogFile()
     {
-        if (fd_ < 0) return;
-        sync_.syncNow(fd_);
-        ::close(fd_);
+        if (file_.descriptor() >= 0) sync_.syncNow(file_.descriptor());
     }
     RecordingLogFile(const RecordingLogFile&) = delete;
     RecordingLogFile& operator=(const RecordingLogFile&) = delete;
 
     void append(std::string_view text)
     {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fail("écriture");
-            done += static_cast<std::size_t>(n);
+        try {
+            file_.append(text);
+        } catch (const AppendedFile::Failure& failure) {
+            throw stopped(name_, failure.step, failure.error);
         }
         unflushed_ = true;
     }
@@ -72,32 +55,38 @@ public:
         if (!unflushed_ || now < lastFlush_ + kFlushInterval) return;
         unflushed_ = false;
         lastFlush_ = now;
-        if (int error = sync_.syncSoon(fd_)) failWith(error);
+        if (int error = sync_.syncSoon(file_.descriptor())) throw stopped(name_, "écriture", error);
     }
 
     void close()
     {
-        if (fd_ < 0) return;
-        const int error = sync_.syncNow(fd_);
-        ::close(fd_);
-        fd_ = -1;
-        if (error) failWith(error);
+        if (file_.descriptor() < 0) return;
+        const int error = sync_.syncNow(file_.descriptor());
+        file_.close();
+        if (error) throw stopped(name_, "écriture", error);
     }
 
 private:
     static constexpr double kFlushInterval = 1.0;
 
-    [[noreturn]] void fail(const char* what) { failWith(errno, what); }
-    [[noreturn]] void failWith(int error, const char* what = "écriture")
+    static AppendedFile open(const std::string& name)
     {
-        std::string reason = std::strerror(error);
-        throw UserError("Le journal d'enregistrement « " + name_ + " » ne peut pas être écrit (" + what + " : " +
-                        reason + ") : l'enregistrement s'arrête, le port est fermé.");
+        try {
+            return AppendedFile(name);
+        } catch (const AppendedFile::Failure& failure) {
+            throw stopped(name, failure.step, failure.error);
+        }
+    }
+
+    static UserError stopped(const std::string& name, const std::string& what, int error)
+    {
+        return UserError("Le journal d'enregistrement « " + name + " » ne peut pas être écrit (" + what + " : " +
+                         std::strerror(error) + ") : l'enregistrement s'arrête, le port est fermé.");
     }
 
     std::string name_;
+    AppendedFile file_;
     FileSync& sync_;
-    int fd_ = -1;
     bool unflushed_ = false;
     double lastFlush_ = -std::numeric_limits<double>::infinity();
 };

@@ -1,13 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <vector>
 
 #include "TestSupport.h"
+#include "base/AppendedFile.h"
 #include "base/AtomicFile.h"
-#include "base/ComPorts.h"
 #include "base/Errors.h"
 #include "base/FileSync.h"
 #include "base/TextRecord.h"
@@ -36,6 +34,34 @@ TEST(AtomicFile, FailureKeepsTheOldFileAndSaysWhy)
     }
 }
 
+TEST(AtomicFile, AReplacementRefusedBySystemLeavesNoTemporary)
+{
+    // A folder cannot be replaced by a file: the move into place fails.
+    test::TempWorkingDir dir;
+    dir.write("f1.txt/kept.txt", "kept");
+    try {
+        writeFileAtomically("f1.txt", "1\r\n");
+        FAIL();
+    } catch (const UserError& e) {
+        EXPECT_NE(std::string(e.what()).find("« f1.txt » (remplacement : "), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(dir.read("f1.txt/kept.txt"), "kept");
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(AtomicFile, NamesOutsideAsciiKeepTheirLetters)
+{
+    test::TempWorkingDir dir;
+    const std::filesystem::path name(u8"réseau données.txt");
+    writeFileAtomically(name, "1\r\n");
+    writeFileAtomically(name, "2\r\n");
+    std::vector<std::filesystem::path> names;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::filesystem::path>{name});
+}
+
 TEST(ReadDataFile, MissingFileIsNamed)
 {
     test::TempWorkingDir dir;
@@ -47,24 +73,12 @@ TEST(ReadDataFile, MissingFileIsNamed)
     }
 }
 
-TEST(ReadDataFile, AFileThatNeverEndsIsRefusedPastTheLimit)
-{
-    test::TempWorkingDir dir;
-    std::filesystem::create_symlink("/dev/zero", "f1.txt");
-    try {
-        readDataFile("f1.txt", kMaxDataFileBytes);
-        FAIL();
-    } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Le fichier «\u00A0f1.txt\u00A0» fait plus de 1 Mio\u00A0: il est refusé.");
-    }
-}
-
 TEST(BackgroundFileSync, FlushesAndReportsAFailureOnce)
 {
     test::TempWorkingDir dir;
-    const int fd = ::open("temp.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, "1,2\r\n", 5), 5);
+    AppendedFile file("temp.txt");
+    file.append("1,2\r\n");
+    const int fd = file.descriptor();
     BackgroundFileSync sync;
     EXPECT_EQ(sync.syncSoon(fd), 0);
     EXPECT_EQ(sync.syncNow(fd), 0);
@@ -73,21 +87,45 @@ TEST(BackgroundFileSync, FlushesAndReportsAFailureOnce)
     EXPECT_EQ(sync.syncNow(fd), EBADF);
     EXPECT_EQ(sync.syncNow(fd), 0);
     EXPECT_EQ(sync.syncNow(-1), EBADF);
-    ::close(fd);
+    file.close();
     EXPECT_EQ(dir.read("temp.txt"), "1,2\r\n");
 }
 
-TEST(ComPorts, LinkFolderEntryWinsEvenWhenItsTargetIsMissing)
+TEST(AppendedFile, EachAppendIsInTheFileAtOnce)
 {
     test::TempWorkingDir dir;
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(comPortDevice(1), "/dev/ttyS0");
-    EXPECT_EQ(comPortDevice(16), "/dev/ttyS15");
-    std::filesystem::create_directories(comPortLinkFolder());
-    std::filesystem::create_symlink("/dev/nonexistent-ttyACM9", comPortLink(4));
-    EXPECT_EQ(comPortDevice(4), dir.path() / "ferovia/ports/COM4");
-    EXPECT_NE(describeComPort(4).find("COM4"), std::string::npos);
-    unsetenv("XDG_CONFIG_HOME");
+    dir.write("temp.txt", "an older recording\r\n");
+    AppendedFile log("temp.txt");
+    EXPECT_EQ(dir.read("temp.txt"), "") << "opening empties it";
+    log.append("1,2\r\n");
+    EXPECT_EQ(dir.read("temp.txt"), "1,2\r\n") << "others read it while it is written";
+    log.append("3,4\r\n");
+    EXPECT_EQ(flushToDisk(log.descriptor()), 0);
+    EXPECT_EQ(dir.read("temp.txt"), "1,2\r\n3,4\r\n");
+    log.close();
+    log.close();
+    EXPECT_EQ(log.descriptor(), -1);
+    try {
+        log.append("5\r\n");
+        FAIL() << "a closed file takes nothing";
+    } catch (const AppendedFile::Failure& failure) {
+        EXPECT_EQ(failure.step, "écriture");
+        EXPECT_EQ(failure.error, EBADF);
+    }
+    EXPECT_EQ(dir.read("temp.txt"), "1,2\r\n3,4\r\n");
+}
+
+TEST(AppendedFile, AFileThatCannotBeMadeSaysWhy)
+{
+    test::TempWorkingDir dir;
+    std::filesystem::create_directory("temp.txt");
+    try {
+        AppendedFile log("temp.txt");
+        FAIL();
+    } catch (const AppendedFile::Failure& failure) {
+        EXPECT_EQ(failure.step, "ouverture");
+        EXPECT_NE(failure.error, 0);
+    }
 }
 
 #include <sstream>

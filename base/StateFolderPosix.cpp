@@ -1,3 +1,4 @@
+// The state folder on Linux: the XDG base directory for state.
 #include "base/StateFolder.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// COM ports on Linux: the link folder, then the serial devices.
 #include "base/ComPorts.h"
 
 #include <cstdlib>
