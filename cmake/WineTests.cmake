@@ -1,6 +1,6 @@
 # The Windows build's tests run under wine on Linux: every test program goes
 # through the runner ${CMAKE_BINARY_DIR}/wine-run, which keeps one wine prefix
-# in the build tree; its server ends 30 s after the last program, or at once
+# in the build tree; its server ends 60 s after the last program, or at once
 # with `WINEPREFIX=<build>/wine-prefix wineserver -k`.
 find_program(FEROVIA_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 find_program(FEROVIA_WINESERVER NAMES wineserver PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
