@@ -43,7 +43,8 @@ TEST(AtomicFile, AReplacementRefusedBySystemLeavesNoTemporary)
         writeFileAtomically("f1.txt", "1\r\n");
         FAIL();
     } catch (const UserError& e) {
-        EXPECT_NE(std::string(e.what()).find("« f1.txt » (remplacement : "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("«\u00A0f1.txt\u00A0» (remplacement\u00A0: "), std::string::npos)
+            << e.what();
     }
     EXPECT_EQ(dir.read("f1.txt/kept.txt"), "kept");
     int entries = 0;
