@@ -9,6 +9,7 @@
 #include "base/Errors.h"
 #include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
+#include "base/TracedSound.h"
 #include "base/TracingStationPort.h"
 #include "base/WholeNumber.h"
 #include "base/qt/ConsoleEscape.h"
@@ -18,25 +19,6 @@
 #include "run/ItineraryRun.h"
 
 namespace ferovia {
-
-namespace {
-
-// Prints the sounds the run plays, for --trace, and plays them.
-class TracedSound : public SoundPlayer {
-public:
-    TracedSound(SoundPlayer& player, bool print) : player_(player), print_(print) {}
-    void play(const std::filesystem::path& wav) override
-    {
-        if (print_) std::cout << "Son: " << wav.generic_string() << '\n' << std::flush;
-        player_.play(wav);
-    }
-
-private:
-    SoundPlayer& player_;
-    bool print_;
-};
-
-}  // namespace
 
 int runItineraryCommand(const Arguments& args)
 {
@@ -65,7 +47,7 @@ int runItineraryCommand(const Arguments& args)
         QtEventPump pump;
         PrintedCaptions captions(std::cout);
         QtSoundPlayer player;
-        TracedSound sound(player, trace);
+        TracedSound sound(player, std::cout, trace);
         EscapeLatch escape;
         ConsoleEscape console(escape);
         EmergencyStopRequest stop;

@@ -13,10 +13,6 @@ namespace ferovia {
 
 namespace {
 
-// Between passes the run sleeps until a byte or a window event comes, at most
-// this long: passes still run 50 times a second with an idle processor.
-constexpr double kPassIdle = 0.02;
-
 bool stopAsked(const RunEnvironment& env)
 {
     return env.emergencyStop != nullptr && env.emergencyStop->pressed();
@@ -40,6 +36,7 @@ bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& en
 
     for (int k = 1; k <= state.RouteCount; ++k) {
         if (stopAsked(env)) return true;
+        if (env.observer) env.observer->trainPassStarting(k);
         TrainPass(k, state, context);
     }
 
@@ -50,6 +47,8 @@ bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& en
             slot.Finished = 1;
         }
     }
+
+    if (env.observer) env.observer->passEnded(state);
 
     bool moved = false;
     for (int k = 1; k <= kTrainSlots; ++k) moved = moved || state.Slots[k].StepIndex != indexBefore[k];
@@ -85,6 +84,7 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
     std::unique_ptr<ItineraryState> state = loadItinerary(fileName);
     for (int k = 1; k <= kTrainSlots; ++k) state->Slots[k].StepStart = env.clock.now();
     env.captions.setCaption(mainLabels::kAlarm, "OFF");
+    if (env.observer) env.observer->itineraryLoaded(*state);
 
     StationLink link{port, env.clock, env.pump, env.captions};
     TrainContext context{link, env.sound, &driven};
@@ -96,9 +96,51 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
         bool allFinished = state->FinishedCount == state->RouteCount;
         bool escape = env.escape.pressedSinceLastQuery();
         if (allFinished || escape) break;
-        if (!busy) env.pump.idle(kPassIdle);
+        if (!busy) env.pump.idle(kPassIdleSeconds);
     }
+    if (env.observer) env.observer->itineraryEnded(*state);
     env.captions.setCaption(mainLabels::kRunProgress, "Fin du trajet");
+    return RunEnd::Completed;
+}
+
+void CheckSelection(const std::vector<int16_t>& selection)
+{
+    for (int16_t number : selection) {
+        if (number >= 1 && number <= 10) loadItinerary(itineraryFileName(number));
+    }
+}
+
+RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>()>& readSelection, RunEnvironment& env)
+{
+    std::unique_ptr<StationPort> port = env.openPort(portNumber);
+    env.pump.yield();
+    // The station settles; window events wait.
+    env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
+
+    DrivenLocomotives driven;
+    std::vector<int16_t> selection = readSelection();
+    // A faulty itinerary stops the run before any train moves, not after the
+    // ones before it have run; each is read again at its turn all the same.
+    CheckSelection(selection);
+    for (int16_t number : selection) {
+        if (stopAsked(env)) break;
+        if (number < 1 || number > 10) continue;
+        env.captions.setCaption(mainLabels::kRunProgress, "itinéraire N° " + std::to_string(number));
+        env.pump.yield();
+        if (stopAsked(env)) break;
+        if (env.observer) env.observer->itineraryStarting(number);
+        if (RunItinerary(itineraryFileName(number), env, *port, driven) == RunEnd::EmergencyStop) break;
+    }
+    // Asked for at any point of the run, even while its last pass ended.
+    if (stopAsked(env)) {
+        env.captions.setCaption(mainLabels::kRunProgress, kEmergencyStopCaption);
+        StationLink link{*port, env.clock, env.pump, env.captions};
+        sendEmergencyStop(link, driven.toStop());
+        port.reset();
+        return RunEnd::EmergencyStop;
+    }
+    env.captions.setCaption(mainLabels::kRunProgress, "fin de l'itinéraire");
+    port.reset();
     return RunEnd::Completed;
 }
 
@@ -117,38 +159,8 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
     // A press of ESC made before the run started stops nothing.
     env.escape.pressedSinceLastQuery();
     writeFileAtomically(kStationPortFile, TextRecordWriter().integer(portNumber).endRecord().text());
-
-    std::unique_ptr<StationPort> port = env.openPort(portNumber);
-    env.pump.yield();
-    // The station settles; window events wait.
-    env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
-
-    DrivenLocomotives driven;
-    std::vector<int16_t> selection = readSelectionList(kSelectionListFile);
-    // A faulty itinerary stops the run before any train moves, not after the
-    // ones before it have run; each is read again at its turn all the same.
-    for (int16_t number : selection) {
-        if (number >= 1 && number <= 10) loadItinerary(itineraryFileName(number));
-    }
-    for (int16_t number : selection) {
-        if (stopAsked(env)) break;
-        if (number < 1 || number > 10) continue;
-        env.captions.setCaption(mainLabels::kRunProgress, "itinéraire N° " + std::to_string(number));
-        env.pump.yield();
-        if (stopAsked(env)) break;
-        if (RunItinerary(itineraryFileName(number), env, *port, driven) == RunEnd::EmergencyStop) break;
-    }
-    // Asked for at any point of the run, even while its last pass ended.
-    if (stopAsked(env)) {
-        env.captions.setCaption(mainLabels::kRunProgress, kEmergencyStopCaption);
-        StationLink link{*port, env.clock, env.pump, env.captions};
-        sendEmergencyStop(link, driven.toStop());
-        port.reset();
-        return RunEnd::EmergencyStop;
-    }
-    env.captions.setCaption(mainLabels::kRunProgress, "fin de l'itinéraire");
-    port.reset();
-    return RunEnd::Completed;
+    return RunSelection(
+        portNumber, [] { return readSelectionList(kSelectionListFile); }, env);
 }
 
 }  // namespace ferovia

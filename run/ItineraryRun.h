@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Captions.h"
 #include "base/Clock.h"
@@ -21,6 +22,27 @@ namespace ferovia {
 // boot.
 constexpr double kStationSettleSeconds = 3.0;
 
+struct ItineraryState;
+
+// Watches a run from the inside without changing it (the dry run draws its
+// timeline from it). Each call comes at a fixed point of the run: an
+// itinerary of the selection is about to be loaded; its slots are loaded and
+// their steps timed, before the first pass; slot k's train pass begins; a
+// pass has ended (trains counted as finished); the itinerary's loop has ended.
+class RunObserver {
+public:
+    virtual ~RunObserver() = default;
+    virtual void itineraryStarting(int16_t number) = 0;
+    virtual void itineraryLoaded(const ItineraryState& state) = 0;
+    virtual void trainPassStarting(int slot) = 0;
+    virtual void passEnded(const ItineraryState& state) = 0;
+    virtual void itineraryEnded(const ItineraryState& state) = 0;
+};
+
+// Between passes that neither read a byte nor moved a train, the run waits up
+// to this long for a byte or a window event.
+constexpr double kPassIdleSeconds = 0.02;
+
 struct RunEnvironment {
     Clock& clock;
     EventPump& pump;
@@ -30,6 +52,8 @@ struct RunEnvironment {
     StationPortOpener openPort;
     // Pressed, the run makes the emergency stop and ends; none: no stop can be asked for.
     EmergencyStopRequest* emergencyStop = nullptr;
+    // Told of each step of the run; none: nobody watches.
+    RunObserver* observer = nullptr;
 };
 
 enum class RunEnd { Completed, EmergencyStop };
@@ -48,6 +72,18 @@ enum class RunEnd { Completed, EmergencyStop };
 // answers EmergencyStop; no later itinerary starts. A stop that cannot be
 // sent throws UserError naming the locomotives not stopped.
 RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env);
+
+// The run once the port number is saved: opens the station port, waits the
+// settle, takes the selection from readSelection (numbers other than 1 to 10
+// are passed over), checks every itinerary it names, then runs them in turn
+// and closes the port. Throws as ItineraryRun does; takes no guard and writes
+// no file.
+RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>()>& readSelection,
+                    RunEnvironment& env);
+
+// Reads and checks every itinerary of the selection (1 to 10; others passed
+// over) and its routes; throws UserError naming the first faulty file.
+void CheckSelection(const std::vector<int16_t>& selection);
 
 // One itinerary: loads its routes into the train slots, then passes until
 // every train has finished, ESC is pressed, or an emergency stop is asked for
