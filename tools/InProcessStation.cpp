@@ -21,14 +21,17 @@ private:
     InProcessStation& station_;
 };
 
-InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds)
+InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds,
+                                   Records records)
     : clock_(clock),
       byteSeconds_(byteSeconds),
+      keepRecords_(records == Records::kept),
       station_(std::move(settings), clock, log_, [this](std::span<const uint8_t> codes) {
           toProgram_.insert(toProgram_.end(), codes.begin(), codes.end());
           return codes.size();
       })
 {
+    if (!keepRecords_) log_.setstate(std::ios::badbit);
     play();
 }
 
@@ -51,7 +54,9 @@ void InProcessStation::closed()
 
 void InProcessStation::write(std::span<const uint8_t> bytes)
 {
-    for (uint8_t b : bytes) written_.push_back({b, clock_.now(), writes_});
+    if (keepRecords_) {
+        for (uint8_t b : bytes) written_.push_back({b, clock_.now(), writes_});
+    }
     carry(bytes);
     ++writes_;
 }
@@ -80,7 +85,7 @@ void InProcessStation::carry(std::span<const uint8_t> bytes)
 
 void InProcessStation::arrive(uint8_t byte, int write)
 {
-    received_.push_back({byte, clock_.now(), write});
+    if (keepRecords_) received_.push_back({byte, clock_.now(), write});
     station_.receive(std::span<const uint8_t>(&byte, 1));
     play();
 }
@@ -95,6 +100,7 @@ std::vector<uint8_t> InProcessStation::read()
     ++reads_;
     std::vector<uint8_t> bytes;
     bytes.swap(toProgram_);
+    if (!bytes.empty() && codesRead_) codesRead_();
     return bytes;
 }
 

@@ -13,6 +13,7 @@
 // wakes the program's waits when the script sends, as a byte arriving on a
 // real line would.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <sstream>
@@ -37,10 +38,15 @@ constexpr double kLineByteSeconds = 10.0 / 9600.0;
 
 class InProcessStation {
 public:
+    // Whether the station keeps what crossed the line (written(), received(),
+    // logLines()), or keeps nothing, for long plays that only need the line.
+    enum class Records { kept, none };
+
     // The station starts now on clock, which must outlive it. byteSeconds is
     // the time a byte takes on the line; 0 for an ideal line that carries
     // bytes at once.
-    InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds = kLineByteSeconds);
+    InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds = kLineByteSeconds,
+                     Records records = Records::kept);
     ~InProcessStation();
     InProcessStation(const InProcessStation&) = delete;
     InProcessStation& operator=(const InProcessStation&) = delete;
@@ -52,6 +58,11 @@ public:
 
     // Codes the station sends at that clock time, as if typed at its input.
     void sendAt(double time, std::vector<uint8_t> codes);
+
+    // Called after each read by the program that took codes the station sent.
+    void onCodesRead(std::function<void()> callback) { codesRead_ = std::move(callback); }
+    // True while codes the station sent wait for the program to read them.
+    bool codesUnread() const { return !toProgram_.empty(); }
 
     // Every byte the program wrote, over all openings, in order.
     const std::vector<WrittenByte>& written() const { return written_; }
@@ -84,9 +95,11 @@ private:
 
     VirtualClock& clock_;
     double byteSeconds_;
+    bool keepRecords_;
     double lineFreeAt_ = 0;  // when the last byte written reaches the station
     std::ostringstream log_;
     std::vector<uint8_t> toProgram_;  // sent by the station, not read yet
+    std::function<void()> codesRead_;
     SimulatedStation station_;
     std::vector<WrittenByte> written_;
     std::vector<WrittenByte> received_;

@@ -33,6 +33,7 @@ double SimulatedStation::elapsed() const
 
 void SimulatedStation::logLine(double time, const std::string& text)
 {
+    if (!log_) return;
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%8.3f ", time);
     log_ << stamp << text << '\n' << std::flush;
@@ -74,8 +75,10 @@ void SimulatedStation::take(uint8_t byte, double now)
         logLine(now, "démarrage : octet " + std::to_string(byte) + " ignoré");
         return;
     }
-    logLine(now, "reçu : " + std::to_string(byte));
-    for (const StationCommand& command : decoder_.feed(byte)) logLine(now, describe(command));
+    if (log_) {
+        logLine(now, "reçu : " + std::to_string(byte));
+        for (const StationCommand& command : decoder_.feed(byte)) logLine(now, describe(command));
+    }
     player_.received(byte, now);
 }
 

@@ -7,7 +7,8 @@
 // (in-process, in tests).
 //
 // Log lines are "   2.500 text": seconds since the start, then what
-// happened. Codes only go out while a program holds the port, as a real
+// happened; a log stream in a failed state is left alone (nothing is
+// formatted for it). Codes only go out while a program holds the port, as a real
 // station's bytes are lost while no one listens.
 //
 // Like the real Arduino station, it restarts when a program opens its port
