@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -42,6 +43,11 @@ const std::vector<CommandEntry>& commands()
          "run [--port N] [--trace]   exécute les itinéraires choisis (f1.txt) ; ESC ou Ctrl+C arrête "
          "l'itinéraire en cours",
          runItineraryCommand},
+        {"simulate",
+         "simulate [--itinerary N]… [--detector-after S] [--script FICHIER] [--until S] [--svg FICHIER]   "
+         "joue les "
+         "itinéraires choisis (f1.txt) ou nommés en temps simulé, sans centrale ni son (voir simulate --help)",
+         simulateCommand},
         {"stop",
          "stop [--port N]   arrêt d'urgence : vitesse 0 à chaque locomotive des itinéraires choisis (f1.txt), "
          "1,5 s par locomotive ; SIGTERM, SIGHUP ou Ctrl+\\ font de même pendant run (code de sortie 3)",
@@ -89,6 +95,15 @@ const std::vector<CommandEntry>& commands()
          boardOutputCommand},
     };
     return table;
+}
+
+std::optional<double> secondsFromText(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    return seconds;
 }
 
 int runReportingErrors(WithQt qt, const std::function<void()>& work)

@@ -2,6 +2,7 @@
 // The headless commands of `ferovia <command> ...`. Each returns the exit
 // status; errors are printed in French on standard error.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ int sprogAccessoryCommand(const Arguments& args);
 int lenzLocoCommand(const Arguments& args);
 int lenzAccessoryCommand(const Arguments& args);
 int boardOutputCommand(const Arguments& args);
+int simulateCommand(const Arguments& args);
 
 // The exit status of a run ended by the emergency stop.
 constexpr int kEmergencyStopStatus = 3;
@@ -40,6 +42,10 @@ constexpr int kEmergencyStopStatus = 3;
 // meanwhile, for the serial ports and the event loop.
 enum class WithQt { no, yes };
 int runReportingErrors(WithQt qt, const std::function<void()>& work);
+
+// Seconds given on the command line: digits with an optional decimal point
+// ("2.5"), 0 or more; nullopt for anything else.
+std::optional<double> secondsFromText(const std::string& text);
 
 // Every command, in the order --help lists them.
 const std::vector<CommandEntry>& commands();

@@ -64,16 +64,6 @@ void setSignals(void (*handler)(int))
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-// Seconds written with a point, 0 or more.
-std::optional<double> secondsOf(const std::string& text)
-{
-    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
-    char* end = nullptr;
-    double seconds = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
-    return seconds;
-}
-
 }  // namespace
 
 int stationSimCommand(const Arguments& args)
@@ -92,7 +82,7 @@ int stationSimCommand(const Arguments& args)
             if (arg == "--script") {
                 scriptFile = value;
             } else if (arg == "--boot") {
-                if (!(boot = secondsOf(value))) {
+                if (!(boot = secondsFromText(value))) {
                     std::cerr << "station-sim : durée de démarrage invalide " << guillemets(value)
                               << " (secondes, 0 ou plus, avec un point).\n";
                     return 2;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-serialport-dev qt6-multimedia-dev libgl1-mesa-dev fonts-dejavu-core qt6-translations-l10n
+  qt6-base-dev qt6-serialport-dev qt6-multimedia-dev qt6-svg-dev libgl1-mesa-dev fonts-dejavu-core qt6-translations-l10n
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev clang-format
   libhidapi-dev socat

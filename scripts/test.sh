@@ -13,7 +13,7 @@ scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Formatting (.clang-format)"
-find base link run handset record tools app tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+find base link run handset record tools sim app tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
 
 echo "== Build and tests"

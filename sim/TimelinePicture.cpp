@@ -1,0 +1,472 @@
+#include "sim/TimelinePicture.h"
+
+#include <QFontMetrics>
+#include <QPainterPath>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cmath>
+
+#include "base/Errors.h"
+
+namespace ferovia {
+
+namespace {
+
+constexpr int kLeft = 240;  // lane names
+constexpr int kRight = 70;  // room for the last tick's label
+constexpr int kTitleHeight = 34;
+constexpr int kAxisHeight = 30;
+constexpr int kLanesTop = kTitleHeight + kAxisHeight;
+constexpr int kLaneHeight = 78;
+// From the lane's top: the turnouts' row, the sounds' row, the bar; the
+// loops back and the warnings below it.
+constexpr int kTurnoutRow = 4;
+constexpr int kSoundRow = 20;
+constexpr int kBarTop = 38;
+constexpr int kBarHeight = 22;
+constexpr int kWarningLine = 18;
+constexpr int kLegendHeight = 70;
+constexpr int kMinWidth = 1180;  // the legend
+constexpr int kLastSpeed = 19;
+
+QFont pictureFont(int pixels, bool bold = false)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QString secondsText(double t)
+{
+    return QString::number(t, 'f', 3) + QStringLiteral(" s");
+}
+
+// Grey when stopped, then from blue (slow) to red (fast).
+QColor speedColour(int speed)
+{
+    if (speed <= 0) return QColor(205, 205, 205);
+    int s = std::min(speed, kLastSpeed);
+    int hue = 215 - (s - 1) * 215 / (kLastSpeed - 1);
+    return QColor::fromHsv(hue, 165, 235);
+}
+
+// The spacing of the axis ticks: the first of these at least 70 px apart.
+double tickSeconds(double scale)
+{
+    static const double steps[] = {0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 14400};
+    for (double s : steps) {
+        if (s * scale >= 70) return s;
+    }
+    return 28800;
+}
+
+// Diagonal lines across the rectangle, drawn one by one: an SVG file keeps
+// no pattern brush.
+void drawHatching(QPainter& p, const QRectF& r)
+{
+    constexpr double kGap = 6;
+    p.setPen(QPen(QColor(40, 40, 40), 1));
+    const double h = r.height();
+    for (double o = -h; o < r.width(); o += kGap) {
+        double from = std::max(0.0, -o);
+        double to = std::min(h, r.width() - o);
+        if (from >= to) continue;
+        p.drawLine(QPointF(r.left() + o + from, r.bottom() - from), QPointF(r.left() + o + to, r.bottom() - to));
+    }
+}
+
+void drawTurnoutGlyph(QPainter& p, QPointF centre)
+{
+    QPolygonF diamond;
+    diamond << centre + QPointF(0, -5) << centre + QPointF(5, 0) << centre + QPointF(0, 5) << centre + QPointF(-5, 0);
+    p.setPen(QPen(QColor(90, 60, 20), 1));
+    p.setBrush(QColor(230, 170, 60));
+    p.drawPolygon(diamond);
+}
+
+void drawWarningGlyph(QPainter& p, QPointF top, int number)
+{
+    QPolygonF triangle;
+    triangle << top << top + QPointF(6, 11) << top + QPointF(-6, 11);
+    p.setPen(QPen(QColor(150, 0, 0), 1));
+    p.setBrush(QColor(220, 30, 30));
+    p.drawPolygon(triangle);
+    p.setFont(pictureFont(10, true));
+    p.setPen(QColor(170, 0, 0));
+    p.drawText(top + QPointF(8, 10), QString::number(number));
+}
+
+void drawFinishFlag(QPainter& p, double x, double barTop)
+{
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(QPointF(x, barTop - 6), QPointF(x, barTop + kBarHeight + 2));
+    QPolygonF flag;
+    flag << QPointF(x, barTop - 6) << QPointF(x + 9, barTop - 3) << QPointF(x, barTop);
+    p.setBrush(Qt::black);
+    p.drawPolygon(flag);
+}
+
+}  // namespace
+
+QString timeLabel(double seconds)
+{
+    long total = std::lround(seconds);
+    if (std::abs(seconds - std::round(seconds)) > 1e-6) return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
+    if (total < 60) return QString::number(total) + QStringLiteral(" s");
+    long h = total / 3600, m = (total % 3600) / 60, s = total % 60;
+    if (h > 0) return QStringLiteral("%1 h %2 min").arg(h).arg(m, 2, 10, QLatin1Char('0'));
+    if (s == 0) return QStringLiteral("%1 min").arg(m);
+    return QStringLiteral("%1 min %2 s").arg(m).arg(s);
+}
+
+QString stepDescription(const TimelineLane& lane, const TimelineStep& step)
+{
+    const RouteStep& f = step.fields;
+    QStringList lines;
+    lines << QString::fromStdString(laneName(lane));
+    lines << QStringLiteral("Étape %1 : de %2 à %3 (%4)")
+                 .arg(step.index)
+                 .arg(secondsText(step.start), secondsText(step.end), secondsText(step.end - step.start));
+    lines << QStringLiteral("Adresse %1, sens %2, vitesse %3").arg(f.Address).arg(f.Direction).arg(f.Speed);
+    QStringList functions;
+    for (int i = 0; i < static_cast<int>(f.F.size()); ++i) {
+        if (f.F[i] != 0) functions << QStringLiteral("F%1").arg(i);
+    }
+    lines << QStringLiteral("Fonctions : ") + (functions.isEmpty() ? QStringLiteral("aucune") : functions.join(' '));
+    if (int detector = detectorWaitedOn(f)) {
+        lines << QStringLiteral("Durée %1 : attente du détecteur %2").arg(f.DurationCode).arg(detector);
+    } else if (isLoopCode(f.DurationCode)) {
+        lines << QStringLiteral("Durée %1 : retour à l'étape 1").arg(f.DurationCode);
+    } else {
+        lines << QStringLiteral("Durée %1 s").arg(f.DurationCode);
+    }
+    if (f.AccessoryNumber > 0) {
+        lines << QStringLiteral("Aiguille %1, position %2").arg(f.AccessoryNumber).arg(f.AccessoryPosition);
+    }
+    if (f.SoundNumber != 0) lines << QStringLiteral("Son %1").arg(f.SoundNumber);
+    return lines.join('\n');
+}
+
+TimelinePicture::TimelinePicture(const Timeline& timeline, double pixelsPerSecond)
+    : timeline_(timeline), scale_(std::clamp(pixelsPerSecond, kMinScale, kMaxScale))
+{
+    QFontMetrics metrics(pictureFont(12));
+    for (std::size_t i = 0; i < timeline_.warnings.size(); ++i) {
+        const TimelineWarning& w = timeline_.warnings[i];
+        QString line =
+            QStringLiteral("%1  %2 — %3").arg(i + 1).arg(secondsText(w.time), QString::fromStdString(w.text));
+        textWidth_ = std::max(textWidth_, metrics.horizontalAdvance(line) + 40);
+    }
+}
+
+double TimelinePicture::fittingScale(const Timeline& timeline, int width)
+{
+    double seconds = std::max(timeline.duration, 1.0);
+    return std::clamp((width - kLeft - kRight) / seconds, kMinScale, kMaxScale);
+}
+
+double TimelinePicture::xOf(double seconds) const
+{
+    return kLeft + seconds * scale_;
+}
+
+double TimelinePicture::laneTop(int lane) const
+{
+    return kLanesTop + lane * kLaneHeight;
+}
+
+double TimelinePicture::warningsTop() const
+{
+    return laneTop(static_cast<int>(timeline_.lanes.size())) + 12;
+}
+
+QSize TimelinePicture::size() const
+{
+    int width = std::max({static_cast<int>(std::ceil(xOf(timeline_.duration))) + kRight, kMinWidth, textWidth_});
+    int warnings = static_cast<int>(timeline_.warnings.size());
+    int height = static_cast<int>(warningsTop()) + (warnings > 0 ? 26 + warnings * kWarningLine : 0) + kLegendHeight;
+    return {width, height};
+}
+
+void TimelinePicture::paint(QPainter& p) const
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QSize whole = size();
+    p.fillRect(QRect(QPoint(0, 0), whole), Qt::white);
+
+    p.setPen(Qt::black);
+    p.setFont(pictureFont(15, true));
+    std::size_t itineraries = 0;
+    for (std::size_t i = 0; i < timeline_.lanes.size(); ++i) {
+        if (i == 0 || timeline_.lanes[i].itinerary != timeline_.lanes[i - 1].itinerary ||
+            timeline_.lanes[i].train <= timeline_.lanes[i - 1].train) {
+            ++itineraries;
+        }
+    }
+    p.drawText(QPointF(12, 23), QStringLiteral("Simulation : %1 itinéraire(s), %2 train(s), durée %3 (%4)")
+                                    .arg(itineraries)
+                                    .arg(timeline_.lanes.size())
+                                    .arg(secondsText(timeline_.duration), timeLabel(std::round(timeline_.duration))));
+
+    paintAxis(p);
+    for (int lane = 0; lane < static_cast<int>(timeline_.lanes.size()); ++lane) paintLane(p, lane);
+    paintWarnings(p);
+    paintLegend(p);
+    p.restore();
+}
+
+void TimelinePicture::paintAxis(QPainter& p) const
+{
+    const double axisY = kTitleHeight + kAxisHeight - 6;
+    const double bottom = laneTop(static_cast<int>(timeline_.lanes.size()));
+    p.setPen(QPen(Qt::black, 1));
+    p.drawLine(QPointF(kLeft, axisY), QPointF(xOf(timeline_.duration), axisY));
+    const double step = tickSeconds(scale_);
+    p.setFont(pictureFont(11));
+    for (int i = 0;; ++i) {
+        double t = i * step;
+        if (t > timeline_.duration + 1e-9) break;
+        double x = xOf(t);
+        p.setPen(QPen(QColor(225, 225, 225), 1));
+        p.drawLine(QPointF(x, axisY), QPointF(x, bottom));
+        p.setPen(QPen(Qt::black, 1));
+        p.drawLine(QPointF(x, axisY - 5), QPointF(x, axisY));
+        p.drawText(QPointF(x + 2, axisY - 8), timeLabel(t));
+    }
+    // The end of the simulation.
+    double end = xOf(timeline_.duration);
+    p.setPen(QPen(QColor(90, 90, 90), 1, Qt::DashLine));
+    p.drawLine(QPointF(end, axisY), QPointF(end, bottom));
+
+    // Warnings that concern no one lane sit on the axis.
+    double warningsEnd = -1e9;
+    for (std::size_t i = 0; i < timeline_.warnings.size(); ++i) {
+        const TimelineWarning& w = timeline_.warnings[i];
+        if (w.lane >= 0) continue;
+        double x = std::max(xOf(w.time), warningsEnd);
+        drawWarningGlyph(p, QPointF(x, axisY + 1), static_cast<int>(i + 1));
+        warningsEnd = x + 14 + 7 * QString::number(i + 1).size();
+    }
+}
+
+void TimelinePicture::paintLane(QPainter& p, int index) const
+{
+    const TimelineLane& lane = timeline_.lanes[index];
+    const double top = laneTop(index);
+    const double barTop = top + kBarTop;
+    const bool firstOfItinerary = index == 0 || timeline_.lanes[index - 1].itinerary != lane.itinerary ||
+                                  timeline_.lanes[index - 1].train >= lane.train;
+
+    // Lane name; a line above the first lane of each itinerary.
+    if (firstOfItinerary) {
+        p.setPen(QPen(QColor(120, 120, 120), 1));
+        p.drawLine(QPointF(4, top), QPointF(size().width() - 4, top));
+    } else {
+        p.setPen(QPen(QColor(235, 235, 235), 1));
+        p.drawLine(QPointF(kLeft, top), QPointF(xOf(timeline_.duration), top));
+    }
+    p.setPen(Qt::black);
+    p.setFont(pictureFont(12, true));
+    p.drawText(QPointF(10, top + 34), QStringLiteral("Itinéraire %1 · train %2").arg(lane.itinerary).arg(lane.train));
+    p.setFont(pictureFont(12));
+    QFontMetrics metrics(p.font());
+    p.drawText(QPointF(10, top + 52),
+               metrics.elidedText(QStringLiteral("« %1 »").arg(QString::fromStdString(lane.route)), Qt::ElideRight,
+                                  kLeft - 20));
+
+    // The steps.
+    QFont barFont = pictureFont(10, true);
+    QFontMetrics barMetrics(barFont);
+    p.setFont(barFont);
+    for (const TimelineStep& step : lane.steps) {
+        double x0 = xOf(step.start);
+        double width = std::max((step.end - step.start) * scale_, 1.0);
+        QRectF bar(x0, barTop, width, kBarHeight);
+        p.setPen(QPen(QColor(60, 60, 60), 0.6));
+        p.setBrush(speedColour(step.fields.Speed));
+        p.drawRect(bar);
+        int detector = detectorWaitedOn(step.fields);
+        QString label;
+        if (detector > 0) {
+            drawHatching(p, bar);
+            label = QStringLiteral("D%1").arg(detector);
+        } else {
+            label = QString::number(step.fields.Speed);
+        }
+        if (barMetrics.horizontalAdvance(label) + 6 <= width) {
+            QRectF box(x0 + 2, barTop + 4, barMetrics.horizontalAdvance(label) + 4, kBarHeight - 8);
+            if (detector > 0) p.fillRect(box, QColor(255, 255, 255, 220));
+            p.setPen(Qt::black);
+            p.drawText(box, Qt::AlignCenter, label);
+        }
+    }
+
+    // Marks above the bars, turnouts in one row and sounds in the next; a
+    // mark that would cover the one before it in its row is left out (the
+    // bar's tooltip still tells its step).
+    QFont markFont = pictureFont(10);
+    QFontMetrics markMetrics(markFont);
+    double turnoutsEnd = -1e9;
+    for (const TurnoutMark& m : lane.turnouts) {
+        double x = xOf(m.time);
+        if (x - 6 < turnoutsEnd) continue;
+        drawTurnoutGlyph(p, QPointF(x, top + kTurnoutRow + 8));
+        QString text = QStringLiteral("%1→%2").arg(m.accessory).arg(m.position);
+        p.setFont(markFont);
+        p.setPen(QColor(110, 70, 10));
+        p.drawText(QPointF(x + 7, top + kTurnoutRow + 12), text);
+        turnoutsEnd = x + 7 + markMetrics.horizontalAdvance(text) + 3;
+    }
+    double soundsEnd = -1e9;
+    for (const SoundMark& m : lane.sounds) {
+        double x = xOf(m.time);
+        if (x - 4 < soundsEnd) continue;
+        QColor colour = m.alarm ? QColor(200, 0, 0) : QColor(110, 40, 150);
+        QString text =
+            m.alarm ? QStringLiteral("alarme") : QString::fromStdString(std::filesystem::path(m.file).stem().string());
+        p.setFont(pictureFont(13, true));
+        p.setPen(colour);
+        p.drawText(QPointF(x - 4, top + kSoundRow + 13), QStringLiteral("♪"));
+        p.setFont(markFont);
+        p.drawText(QPointF(x + 6, top + kSoundRow + 12), text);
+        soundsEnd = x + 6 + markMetrics.horizontalAdvance(text) + 3;
+    }
+
+    // Loops back to step 1.
+    for (double when : lane.loopBacks) {
+        double x = xOf(when);
+        p.setPen(QPen(QColor(0, 120, 60), 1.5));
+        p.drawLine(QPointF(x, barTop - 3), QPointF(x, barTop + kBarHeight + 3));
+        p.setFont(pictureFont(13, true));
+        p.drawText(QPointF(x + 2, barTop + kBarHeight + 15), QStringLiteral("↺"));
+    }
+
+    if (lane.finishedAt) drawFinishFlag(p, xOf(*lane.finishedAt), barTop);
+
+    // Warnings at one instant stand side by side.
+    double warningsEnd = -1e9;
+    for (std::size_t i = 0; i < timeline_.warnings.size(); ++i) {
+        const TimelineWarning& w = timeline_.warnings[i];
+        if (w.lane != index) continue;
+        double x = std::max(xOf(w.time), warningsEnd);
+        drawWarningGlyph(p, QPointF(x, barTop + kBarHeight + 2), static_cast<int>(i + 1));
+        warningsEnd = x + 14 + 7 * QString::number(i + 1).size();
+    }
+}
+
+void TimelinePicture::paintWarnings(QPainter& p) const
+{
+    if (timeline_.warnings.empty()) return;
+    double y = warningsTop();
+    p.setPen(QColor(170, 0, 0));
+    p.setFont(pictureFont(13, true));
+    p.drawText(QPointF(12, y + 16), QStringLiteral("Attention"));
+    p.setFont(pictureFont(12));
+    for (std::size_t i = 0; i < timeline_.warnings.size(); ++i) {
+        const TimelineWarning& w = timeline_.warnings[i];
+        double line = y + 26 + (i + 1) * kWarningLine - 4;
+        drawWarningGlyph(p, QPointF(20, line - 11), static_cast<int>(i + 1));
+        p.setPen(Qt::black);
+        p.setFont(pictureFont(12));
+        p.drawText(QPointF(44, line), secondsText(w.time) + QStringLiteral(" — ") + QString::fromStdString(w.text));
+    }
+}
+
+void TimelinePicture::paintLegend(QPainter& p) const
+{
+    double y = size().height() - kLegendHeight + 14;
+    p.setFont(pictureFont(11));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(12, y + 12), QStringLiteral("Vitesse :"));
+    double x = 80;
+    for (int speed = 0; speed <= kLastSpeed; ++speed) {
+        QRectF box(x, y, 18, 16);
+        p.setPen(QPen(QColor(60, 60, 60), 0.6));
+        p.setBrush(speedColour(speed));
+        p.drawRect(box);
+        if (speed % 5 == 0 || speed == kLastSpeed) {
+            p.setPen(Qt::black);
+            p.drawText(QRectF(x - 4, y + 17, 26, 14), Qt::AlignCenter, QString::number(speed));
+        }
+        x += 20;
+    }
+    x += 20;
+    QRectF hatch(x, y, 36, 16);
+    p.setPen(QPen(QColor(60, 60, 60), 0.6));
+    p.setBrush(speedColour(8));
+    p.drawRect(hatch);
+    drawHatching(p, hatch);
+    p.setPen(Qt::black);
+    p.drawText(QPointF(x + 42, y + 12), QStringLiteral("attente d'un détecteur (Dn)"));
+    x += 230;
+    drawTurnoutGlyph(p, QPointF(x + 5, y + 8));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(x + 14, y + 12), QStringLiteral("aiguille→position"));
+    x += 140;
+    p.setPen(QColor(110, 40, 150));
+    p.setFont(pictureFont(13, true));
+    p.drawText(QPointF(x, y + 13), QStringLiteral("♪"));
+    p.setFont(pictureFont(11));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(x + 12, y + 12), QStringLiteral("son"));
+    x += 50;
+    p.setPen(QPen(QColor(0, 120, 60), 1.5));
+    p.setFont(pictureFont(13, true));
+    p.drawText(QPointF(x, y + 13), QStringLiteral("↺"));
+    p.setFont(pictureFont(11));
+    p.setPen(Qt::black);
+    p.drawText(QPointF(x + 16, y + 12), QStringLiteral("retour à l'étape 1"));
+    x += 140;
+    drawFinishFlag(p, x, y + 6);
+    p.setPen(Qt::black);
+    p.setFont(pictureFont(11));
+    p.drawText(QPointF(x + 14, y + 12), QStringLiteral("train arrivé"));
+}
+
+std::optional<TimelinePicture::Hit> TimelinePicture::stepAt(QPointF point) const
+{
+    if (point.y() < kLanesTop) return std::nullopt;
+    int index = static_cast<int>((point.y() - kLanesTop) / kLaneHeight);
+    if (index < 0 || index >= static_cast<int>(timeline_.lanes.size())) return std::nullopt;
+    double barTop = laneTop(index) + kBarTop;
+    if (point.y() < barTop || point.y() > barTop + kBarHeight) return std::nullopt;
+    const TimelineLane& lane = timeline_.lanes[index];
+    // The last step that starts at or before the point, drawn at least 1 px wide.
+    double seconds = (point.x() - kLeft) / scale_;
+    auto after = std::upper_bound(lane.steps.begin(), lane.steps.end(), seconds,
+                                  [](double t, const TimelineStep& s) { return t < s.start; });
+    if (after == lane.steps.begin()) return std::nullopt;
+    const TimelineStep& step = *std::prev(after);
+    if (point.x() > std::max(xOf(step.end), xOf(step.start) + 1)) return std::nullopt;
+    return Hit{&lane, &step};
+}
+
+void writeTimelineSvg(const Timeline& timeline, const std::filesystem::path& file)
+{
+    TimelinePicture picture(timeline, TimelinePicture::fittingScale(timeline, 1400));
+    QString name = QString::fromStdString(file.string());
+    QSaveFile out(name);
+    if (!out.open(QIODevice::WriteOnly)) {
+        throw UserError("Impossible d'écrire l'image « " + file.string() + " » : " + out.errorString().toStdString() +
+                        ".");
+    }
+    QSvgGenerator svg;
+    svg.setOutputDevice(&out);
+    svg.setResolution(96);  // one pixel of the picture is one pixel of a web browser
+    svg.setSize(picture.size());
+    svg.setViewBox(QRect(QPoint(0, 0), picture.size()));
+    svg.setTitle(QStringLiteral("FEROVIA : simulation des itinéraires"));
+    QPainter painter;
+    if (!painter.begin(&svg)) throw UserError("Impossible de dessiner l'image « " + file.string() + " ».");
+    picture.paint(painter);
+    painter.end();
+    if (!out.commit()) {
+        throw UserError("Impossible d'écrire l'image « " + file.string() + " » : " + out.errorString().toStdString() +
+                        ".");
+    }
+}
+
+}  // namespace ferovia
