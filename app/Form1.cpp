@@ -22,6 +22,7 @@
 #include "app/OutsideWindows.h"
 #include "app/ProgramFolder.h"
 #include "app/RouteEditor.h"
+#include "app/SimulationWindow.h"
 #include "base/AtomicFile.h"
 #include "base/DataFiles.h"
 #include "base/Errors.h"
@@ -342,6 +343,11 @@ void Form1::buildMenus()
     entry(outils, "Editeur_d_itineraires", "Éditeur d'itinéraires", [this] {
         if (!itineraryEditor_) itineraryEditor_ = std::make_unique<ItineraryEditor>();
         showWindow(itineraryEditor_.get());
+    });
+    entry(outils, "Simulation", "Simulation", [this] {
+        if (!simulationWindow_) simulationWindow_ = std::make_unique<SimulationWindow>();
+        showWindow(simulationWindow_.get());
+        simulationWindow_->refresh();
     });
 
     QMenu* aide = menu(menuBar(), "Aide", "Aide");

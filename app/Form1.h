@@ -28,6 +28,7 @@ class Form7;
 class ItineraryEditor;
 class OutsideWindow;
 class RouteEditor;
+class SimulationWindow;
 
 class Form1 : public QMainWindow {
 public:
@@ -125,6 +126,7 @@ private:
     std::unique_ptr<OutsideWindow> smartphoneRecordingWindow_;
     std::unique_ptr<OutsideWindow> handsetRecordingWindow_;
     std::unique_ptr<OutsideWindow> handsetCommandsWindow_;
+    std::unique_ptr<SimulationWindow> simulationWindow_;
 };
 
 // Replace the content of temp.txt with the one line 1, or 2. No control of

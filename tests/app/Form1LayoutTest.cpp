@@ -170,7 +170,7 @@ TEST(Form1Layout, MenuTreeNamesCaptionsAndOrder)
     EXPECT_EQ(entries(control<QMenu>(form, "Outils")),
               QStringList({"Liste_des_ports_COM=Liste_des_ports_COM", "Plan_réseau=Plan_réseau",
                            "Commandes_manette=Commandes_manette", "Editeur_de_trajets=Éditeur de trajets",
-                           "Editeur_d_itineraires=Éditeur d'itinéraires"}));
+                           "Editeur_d_itineraires=Éditeur d'itinéraires", "Simulation=Simulation"}));
     EXPECT_EQ(entries(control<QMenu>(form, "Aide")), QStringList({"Manuel=Manuel", "A_propos=A_propos"}));
 }
 
