@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "base/widgets/ErrorBoundary.h"
+#include "base/widgets/WindowFonts.h"
 #include "sim/Simulation.h"
 #include "sim/TimelinePicture.h"
 
@@ -76,6 +77,7 @@ SimulationWindow::SimulationWindow(QWidget* parent) : QWidget(parent), timeline_
 {
     setObjectName(QStringLiteral("Simulation"));
     setWindowTitle(QStringLiteral("Simulation des itinéraires choisis"));
+    useDesignFont(*this);
     resize(1100, 520);
 
     auto button = [this](const char* name, const QString& caption, auto action) {
