@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
+#include <algorithm>
 
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -366,8 +367,12 @@ TEST(RouteEditorMenu, TheToolsMenuOpensBothEditors)
         action->trigger();
         EXPECT_TRUE(visibleWindows().contains(window)) << window;
     }
-    EXPECT_EQ(tools.at(tools.size() - 2)->text(), "Éditeur de trajets");
-    EXPECT_EQ(tools.back()->text(), "Éditeur d'itinéraires");
+    // Right after the design's entries, the last of which is Commandes_manette.
+    auto design =
+        std::find_if(tools.begin(), tools.end(), [](QAction* a) { return a->objectName() == "Commandes_manette"; });
+    ASSERT_GE(std::distance(design, tools.end()), 3);
+    EXPECT_EQ((*(design + 1))->text(), "Éditeur de trajets");
+    EXPECT_EQ((*(design + 2))->text(), "Éditeur d'itinéraires");
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != &form) w->close();
     }
