@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/WholeNumber.h"
 #include "sim/Simulation.h"
 #include "sim/TimelinePicture.h"
@@ -62,7 +63,7 @@ int simulateCommand(const Arguments& args)
         bool takesValue = arg == "--itinerary" || arg == "--detector-after" || arg == "--script" || arg == "--until" ||
                           arg == "--svg";
         if (!takesValue || i + 1 >= args.size()) {
-            std::cerr << "ferovia simulate : option inconnue ou sans valeur « " << arg << " ».\n" << kUsage;
+            std::cerr << "ferovia simulate : option inconnue ou sans valeur " << guillemets(arg) << ".\n" << kUsage;
             return 2;
         }
         const std::string& value = args[++i];
@@ -81,8 +82,8 @@ int simulateCommand(const Arguments& args)
         } else {
             std::optional<double> seconds = secondsFromText(value);
             if (!seconds) {
-                std::cerr << "ferovia simulate : option " << arg << " : « " << value
-                          << " » n'est pas une durée (secondes, 0 ou plus, avec un point).\n";
+                std::cerr << "ferovia simulate : option " << arg << frenchSpacing(" : ") << guillemets(value)
+                          << " n'est pas une durée (secondes, 0 ou plus, avec un point).\n";
                 return 2;
             }
             (arg == "--until" ? options.until : options.detectorAfter) = *seconds;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSources = FEROVIA_SOURCE_DIR;
-const char* const kModules[] = {"base", "link", "run", "record", "handset", "tools", "app"};
+const char* const kModules[] = {"base", "link", "run", "record", "handset", "tools", "sim", "app"};
 
 // Calls that pass on a text made elsewhere, by a producer found on its own or
 // in a message file below: (file, argument of the call).

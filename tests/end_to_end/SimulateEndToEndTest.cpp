@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "TestSupport.h"
+#include "base/FrenchText.h"
 #include "run/ItineraryRun.h"
 
 using namespace ferovia;
@@ -109,9 +110,9 @@ TEST(SimulateEndToEnd, OptionsAndFaultyFiles)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"--itinerary", "11"}, 2, "Option --itinerary : 11 sort des limites (1 à 10)."},
-        {{"--until", "1h"}, 2, "« 1h » n'est pas une durée"},
-        {{"--detector-after"}, 2, "option inconnue ou sans valeur « --detector-after »"},
+        {{"--itinerary", "11"}, 2, frenchSpacing("Option --itinerary : 11 doit être compris entre 1 et 10.")},
+        {{"--until", "1h"}, 2, guillemets("1h") + " n'est pas une durée"},
+        {{"--detector-after"}, 2, "option inconnue ou sans valeur " + guillemets("--detector-after")},
         {{"--script", "absent.txt"}, 1, "absent.txt"},
         {{"--itinerary", "3"}, 1, "trajet03.txt"},
     };

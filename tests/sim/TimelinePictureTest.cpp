@@ -11,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "sim/Simulation.h"
 #include "sim/TimelinePicture.h"
 
@@ -119,7 +120,7 @@ TEST(TimelinePicture, FileThatCannotBeWrittenIsNamed)
         writeTimelineSvg(timeline, "absent/folder/x.svg");
         FAIL() << "no error";
     } catch (const UserError& e) {
-        EXPECT_NE(std::string(e.what()).find("« absent/folder/x.svg »"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(guillemets("absent/folder/x.svg")), std::string::npos) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists("absent"));
 }
