@@ -35,6 +35,11 @@ private:
 
 RouteTableModel::RouteTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+RouteTableModel::~RouteTableModel()
+{
+    undoStack_.blockSignals(true);
+}
+
 void RouteTableModel::setRoute(RouteModel route)
 {
     beginResetModel();

@@ -28,6 +28,9 @@ inline const QColor kFaultyCellColor{255, 205, 205};
 class RouteTableModel : public QAbstractTableModel {
 public:
     explicit RouteTableModel(QObject* parent = nullptr);
+    // The undo stack says nothing while it goes: its listeners, such as the
+    // window that owns this model, may already be half gone.
+    ~RouteTableModel() override;
 
     // Shows another route; the undo stack is emptied, and clean.
     void setRoute(RouteModel route);
