@@ -9,20 +9,11 @@
 #include "run/RouteFiles.h"
 
 using namespace ferovia;
+using test::messageOf;
 
 namespace {
 
 const std::string kRoute = "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
-
-std::string messageOf(auto&& call)
-{
-    try {
-        call();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 }  // namespace
 

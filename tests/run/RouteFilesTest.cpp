@@ -6,6 +6,7 @@
 #include "run/RouteFiles.h"
 
 using namespace ferovia;
+using test::messageOf;
 
 namespace {
 
@@ -15,16 +16,6 @@ std::string stepLine(int address, int direction, int speed, int duration, int ac
     return std::to_string(address) + "," + std::to_string(direction) + "," + std::to_string(speed) +
            ",0,0,0,0,0,0,0,0,0," + std::to_string(duration) + "," + std::to_string(accessory) + "," +
            std::to_string(position) + "," + std::to_string(sound) + "\r\n";
-}
-
-std::string messageOf(auto&& call)
-{
-    try {
-        call();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 }  // namespace

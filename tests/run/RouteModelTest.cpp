@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 
 using namespace ferovia;
+using test::messageOf;
 
 namespace {
 
@@ -18,16 +19,6 @@ std::string stepLine(int address, int speed, int duration, int accessory = 0, in
 }
 
 const std::string kStop = "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
-
-std::string messageOf(auto&& call)
-{
-    try {
-        call();
-    } catch (const UserError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 RouteRow rowOf(const RouteStep& step)
 {

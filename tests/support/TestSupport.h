@@ -11,6 +11,7 @@
 
 #include "base/Captions.h"
 #include "base/Clock.h"
+#include "base/Errors.h"
 #include "base/Sound.h"
 #include "base/StationPort.h"
 #include "tools/InProcessStation.h"
@@ -77,5 +78,16 @@ private:
     std::filesystem::path dir_;
     std::filesystem::path previous_;
 };
+
+// The message of the UserError that call throws, or "(no error)".
+std::string messageOf(auto&& call)
+{
+    try {
+        call();
+    } catch (const UserError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 }  // namespace ferovia::test
