@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -27,10 +28,21 @@ bool keptForChild(const char* entry)
     return std::strncmp(entry, "URE_BOOTSTRAP=", 14) != 0 && std::strncmp(entry, "UNO_PATH=", 9) != 0;
 }
 
-// Every process of the group but its leader, read from /proc.
-std::vector<pid_t> groupMembers(pid_t group)
+// Every process of the group but its leader, read from /proc, each after
+// its children: in that order a stopped application always has its SIGKILL
+// before its launcher dies. Killed launcher first, the guard would end with
+// it, and the kernel continues the stopped members of a group left without a
+// parent outside it (SIGHUP then SIGCONT): the application, judged dead, would
+// run again until its own SIGKILL came, long enough to answer a call or write
+// a file on a loaded machine.
+std::vector<pid_t> groupMembersChildrenFirst(pid_t group)
 {
-    std::vector<pid_t> members;
+    struct Member {
+        pid_t pid;
+        pid_t parent;
+        int depth = 0;
+    };
+    std::vector<Member> members;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
@@ -46,9 +58,23 @@ std::vector<pid_t> groupMembers(pid_t group)
         long ppid = 0, pgrp = 0;
         if (!(rest >> state >> ppid >> pgrp)) continue;
         pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (pgrp == group && pid != group) members.push_back(pid);
+        if (pgrp == group && pid != group) members.push_back({pid, static_cast<pid_t>(ppid)});
     }
-    return members;
+    // Depth below the leader, counted through members only (a chain is short).
+    for (Member& m : members) {
+        pid_t parent = m.parent;
+        for (std::size_t hops = 0; hops < members.size(); ++hops) {
+            auto up = std::find_if(members.begin(), members.end(), [&](const Member& o) { return o.pid == parent; });
+            if (up == members.end()) break;
+            ++m.depth;
+            parent = up->parent;
+        }
+    }
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.depth > b.depth; });
+    std::vector<pid_t> ordered;
+    for (const Member& m : members) ordered.push_back(m.pid);
+    return ordered;
 }
 
 void markAllDescriptorsCloseOnExec()
@@ -250,7 +276,7 @@ void OfficeProcess::killGroupLocked()
     // While the leader is not reaped its pid names our group and nobody else's.
     if (reaped_ || detached_) return;
     if (!exitStatusLocked()) {
-        for (pid_t member : groupMembers(pid_)) kill(member, SIGKILL);
+        for (pid_t member : groupMembersChildrenFirst(pid_)) kill(member, SIGKILL);
         // The launcher reaps the application it ran and ends by itself.
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (!exitStatusLocked() && std::chrono::steady_clock::now() < deadline) {

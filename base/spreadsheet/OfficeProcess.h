@@ -4,8 +4,9 @@
 // still runs, and reaped, unless it was handed over to the user with detach().
 //
 // soffice is a launcher that runs the real application as its own child; the
-// group is killed members first, so that the launcher reaps them and no
-// orphan is left behind.
+// group is killed members first, each child before its parent, so that a
+// stopped application never runs again once judged dead, and the launcher
+// reaps what it ran.
 #include <sys/types.h>
 
 #include <chrono>

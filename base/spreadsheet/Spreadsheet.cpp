@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
@@ -168,12 +169,18 @@ public:
         } disarm{*process_};
         process_->arm(seconds(options_.callTimeoutSeconds));
         try {
-            return operation();
-        } catch (const css::uno::Exception& e) {
-            if (process_->killedByWatchdog()) {
-                throw UserError(std::string(kApplication) + " ne répond plus (" + what + ") : il a été arrêté après " +
-                                std::to_string(static_cast<int>(options_.callTimeoutSeconds)) + " s.");
+            if constexpr (std::is_void_v<decltype(operation())>) {
+                operation();
+                process_->disarm();
+                throwIfKilledByWatchdog(what);
+            } else {
+                auto result = operation();
+                process_->disarm();
+                throwIfKilledByWatchdog(what);
+                return result;
             }
+        } catch (const css::uno::Exception& e) {
+            throwIfKilledByWatchdog(what);
             throw UserError(std::string(kApplication) + " : échec de " + what + " (" + fromUno(e.Message) + ").");
         }
     }
@@ -221,6 +228,17 @@ public:
     }
 
 private:
+    // An answer that comes once the watchdog has judged the application
+    // hung is not taken: the application is being ended, and what it
+    // answered may be cut short.
+    void throwIfKilledByWatchdog(const std::string& what) const
+    {
+        if (process_->killedByWatchdog()) {
+            throw UserError(std::string(kApplication) + " ne répond plus (" + what + ") : il a été arrêté après " +
+                            std::to_string(static_cast<int>(options_.callTimeoutSeconds)) + " s.");
+        }
+    }
+
     static std::chrono::steady_clock::duration seconds(double s)
     {
         return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(s));

@@ -23,6 +23,8 @@ struct OfficeOptions {
     // From the start until the application answers on its pipe.
     double startTimeoutSeconds = 60;
     // Longest time one operation may take before the application is killed.
+    // An operation that runs past it fails ("ne répond plus"), even when an
+    // answer comes while the application is being ended.
     double callTimeoutSeconds = 60;
 
     static std::filesystem::path defaultOfficeProgram();
