@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target ferovia
+cmake --preset normal >/dev/null
+cmake --build --preset normal --target ferovia
 
 work=$(mktemp -d)
 sim=""

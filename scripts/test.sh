@@ -1,37 +1,54 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the normal build, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# file-reader fuzz target for a bounded time, and the core built for Windows
-# with its tests run under wine.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+# the file-reader fuzz target for a bounded time, and the core built for Windows
+# with its tests run under wine. Each stage is a preset of CMakePresets.json,
+# and each says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=$(nproc)
+# Most tests wait on another program (LibreOffice, a pseudo-terminal's peer,
+# wine): twice as many tests as cores keep the cores busy.
+# scripts/stress-tests.sh runs those tests at this load and more.
+testJobs=$((jobs * 2))
+
+stageStart=$(date +%s)
+commandStart=$stageStart
+stageDone() {
+  local now
+  now=$(date +%s)
+  echo "-- $1 : $((now - stageStart)) s"
+  stageStart=$now
+}
 
 scripts/install-deps.sh
+stageDone "paquets"
 
 export QT_QPA_PLATFORM=offscreen
 
 echo "== Formatting (.clang-format)"
 find base link run handset record tools sim app tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
   xargs -0 clang-format --dry-run -Werror
+stageDone "formatage"
 
 echo "== Build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+cmake --preset normal >/dev/null
+cmake --build --preset normal -j "$jobs"
+stageDone "compilation"
+ctest --preset normal -j "$testJobs"
+stageDone "tests"
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DFEROVIA_SANITIZE=ON >/dev/null
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+cmake --preset sanitizer >/dev/null
+cmake --build --preset sanitizer -j "$jobs"
+stageDone "compilation avec les sanitizers"
+ctest --preset sanitizer -j "$testJobs"
+stageDone "tests avec les sanitizers"
 
 echo "== Fuzzing the data-file readers (${FEROVIA_FUZZ_SECONDS:-45} s)"
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFEROVIA_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j "$jobs"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
 corpus=$(mktemp -d)
 winePrefix=$root/build-win/wine-prefix
 cleanUp() {
@@ -42,11 +59,13 @@ cleanUp() {
 trap cleanUp EXIT
 build-fuzz/tests/fuzz/fuzz_readers -max_total_time="${FEROVIA_FUZZ_SECONDS:-45}" -print_final_stats=1 \
   "$corpus" tests/fuzz/corpus 2>&1 | tail -n 4
+stageDone "fuzzing"
 
 echo "== The core built for Windows (mingw-w64), its tests under wine"
-cmake -S . -B build-win -G Ninja --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DFEROVIA_CORE_ONLY=ON >/dev/null
-cmake --build build-win -j "$jobs"
-ctest --test-dir build-win --output-on-failure -j "$jobs" --timeout 300
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+stageDone "compilation pour Windows"
+ctest --preset windows -j "$testJobs"
+stageDone "tests sous wine"
 
-echo "== Tous les tests sont passés."
+echo "== Tous les tests sont passés ($(($(date +%s) - commandStart)) s)."

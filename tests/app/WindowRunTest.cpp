@@ -227,6 +227,6 @@ TEST(WindowRun, ClosingTheWindowDuringARunStopsTheTrainThenCloses)
     // Back in the event loop, the window closes.
     QElapsedTimer waited;
     waited.start();
-    while (w.form1.isVisible() && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (w.form1.isVisible() && waited.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_FALSE(w.form1.isVisible());
 }

@@ -54,7 +54,7 @@ const char* const kStopCaptions =
 TEST(EmergencyStopEndToEnd, StopCommandStopsTheSelectedTrainsOnTheGivenPort)
 {
     TwoWaitingTrains layout;
-    ASSERT_TRUE(waitForPath(layout.dir.path() / "config/ferovia/ports/COM7", 10s)) << layout.station.errors();
+    ASSERT_TRUE(waitForPath(layout.dir.path() / "config/ferovia/ports/COM7", 60s)) << layout.station.errors();
 
     ChildProcess stop({FEROVIA_BINARY, "-C", "layout", "stop", "--port", "7"}, layout.env, layout.dir.path(), "stop");
     ASSERT_EQ(stop.waitFor(60s), 0) << stop.errors();
@@ -69,7 +69,7 @@ TEST(EmergencyStopEndToEnd, StopCommandStopsTheSelectedTrainsOnTheGivenPort)
 TEST(EmergencyStopEndToEnd, RunEndedBySigtermStopsItsTrainsAndExitsWithThree)
 {
     TwoWaitingTrains layout;
-    ASSERT_TRUE(waitForPath(layout.dir.path() / "config/ferovia/ports/COM7", 10s)) << layout.station.errors();
+    ASSERT_TRUE(waitForPath(layout.dir.path() / "config/ferovia/ports/COM7", 60s)) << layout.station.errors();
 
     ChildProcess run({FEROVIA_BINARY, "-C", "layout", "run", "--port", "7"}, layout.env, layout.dir.path(), "run");
     // Both trains have their commands: the run now waits on the detectors.

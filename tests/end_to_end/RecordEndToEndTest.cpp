@@ -58,7 +58,7 @@ TEST(RecordEndToEnd, AHandsetSessionBecomesRouteSteps)
 
     ChildProcess station({FEROVIA_BINARY, "station-sim", "--com", "8", "--script", "handset.txt"}, env, dir.path(),
                          "station");
-    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM8", 10s)) << station.errors();
+    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM8", 60s)) << station.errors();
 
     ChildProcess record({FEROVIA_BINARY, "-C", "layout", "record", "--port", "8"}, env, dir.path(), "record");
     const bool allCame = record.waitForLine("Label4: 212", 60s).has_value();

@@ -246,7 +246,7 @@ TEST(RouteCommands, FromAHandsetDriveToARunWithoutASpreadsheetOrATextEditor)
     {
         ChildProcess station({FEROVIA_BINARY, "station-sim", "--com", "8", "--script", "handset.txt"}, env, dir.path(),
                              "handset");
-        ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM8", 10s)) << station.errors();
+        ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM8", 60s)) << station.errors();
         ChildProcess record({FEROVIA_BINARY, "-C", "layout", "record", "--port", "8"}, env, dir.path(), "record");
         const bool allCame = record.waitForLine("Label4: 100", 60s).has_value();
         record.writeInput("\x1b");
@@ -276,7 +276,7 @@ TEST(RouteCommands, FromAHandsetDriveToARunWithoutASpreadsheetOrATextEditor)
     }
 
     ChildProcess station({FEROVIA_BINARY, "station-sim", "--com", "7"}, env, dir.path(), "station");
-    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM7", 10s)) << station.errors();
+    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM7", 60s)) << station.errors();
     ChildProcess run({FEROVIA_BINARY, "-C", "layout", "run", "--port", "7"}, env, dir.path(), "run");
     std::optional<int> status = run.waitFor(90s);
     station.signal(SIGINT);

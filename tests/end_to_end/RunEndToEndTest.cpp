@@ -37,7 +37,7 @@ TEST(RunEndToEnd, TwoTrainsDetectorWaitsAndATurnoutOverASerialLine)
 
     ChildProcess station({FEROVIA_BINARY, "station-sim", "--com", "7", "--script", "station.txt"}, env, dir.path(),
                          "station");
-    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM7", 10s)) << station.errors();
+    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM7", 60s)) << station.errors();
 
     ChildProcess run({FEROVIA_BINARY, "-C", "layout", "run", "--port", "7"}, env, dir.path(), "run");
     std::optional<int> status = run.waitFor(90s);
@@ -92,7 +92,7 @@ TEST(RunEndToEnd, PortThatCannotBeOpenedAndStationThatDisappears)
 
     // The station ends while the train waits on its detector.
     ChildProcess station({FEROVIA_BINARY, "station-sim", "--com", "7"}, env, dir.path(), "station");
-    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM7", 10s)) << station.errors();
+    ASSERT_TRUE(waitForPath(dir.path() / "config/ferovia/ports/COM7", 60s)) << station.errors();
     ChildProcess run({FEROVIA_BINARY, "-C", "layout", "run", "--port", "7"}, env, dir.path(), "gone");
     // Wait for the first commands to reach the station, then stop it.
     auto deadline = std::chrono::steady_clock::now() + 30s;

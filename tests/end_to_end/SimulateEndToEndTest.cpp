@@ -75,7 +75,7 @@ TEST(SimulateEndToEnd, SameBytesAtTheSameTimesAsTheRunOverASerialLine)
         std::string com = std::to_string(7 + attempt);
         ChildProcess station({FEROVIA_BINARY, "station-sim", "--com", com, "--script", "layout/station.txt"}, env,
                              dir.path(), "station" + com);
-        ASSERT_TRUE(waitForPath(dir.path() / ("config/ferovia/ports/COM" + com), 10s)) << station.errors();
+        ASSERT_TRUE(waitForPath(dir.path() / ("config/ferovia/ports/COM" + com), 60s)) << station.errors();
         ChildProcess run({FEROVIA_BINARY, "-C", "layout", "run", "--port", com, "--trace"}, env, dir.path(),
                          "run" + com);
         std::optional<int> status = run.waitFor(90s);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -313,7 +314,9 @@ TEST(OpenLayoutWorkbook, LeavesTheLayoutWorkbookOpenForTheUser)
     // The user ends the application: its private profile goes with it.
     test::killOfficeProcessesLeft();
     EXPECT_THAT(officeProcessesLeft(), IsEmpty());
-    for (int i = 0; i < 100 && !privateProfilesLeft().empty(); ++i) {
+    // Removed by the thread that reaps the application, in its own time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!privateProfilesLeft().empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_THAT(privateProfilesLeft(), IsEmpty());

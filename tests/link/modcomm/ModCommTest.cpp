@@ -38,7 +38,11 @@ public:
             if (n <= 0) throw std::runtime_error("write to the device side");
             sent += n;
         }
-        for (int i = 0; i < 2000 && waiting() < target; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The terminal passes them on in its own time: long on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waiting() < target && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // Bytes waiting to be read on the port side.
     int waiting() const
