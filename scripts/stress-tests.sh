@@ -42,8 +42,8 @@ dropCaches() {
   { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null || true
 }
 
-declare -A failures
-declare -A runs
+declare -A failures=()
+declare -A runs=()
 start=$(date +%s)
 for ((round = 1; round <= rounds; round++)); do
   for b in "${builds[@]}"; do
