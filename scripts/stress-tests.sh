@@ -62,7 +62,13 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 echo "== $rounds tours, $jobs tests à la fois sur $cores cœurs, $(($(date +%s) - start)) s"
-for b in "${builds[@]}"; do echo "$b : ${runs[$b]} exécutions de test"; done
+for b in "${builds[@]}"; do
+  echo "$b : ${runs[$b]} exécutions de test"
+  if ((runs[$b] == 0)); then
+    echo "Aucun test marqué « processes » n'a tourné dans $b : la sélection est vide." >&2
+    exit 1
+  fi
+done
 if ((${#failures[@]} == 0)); then
   echo "Aucun échec."
   exit 0
