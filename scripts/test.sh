@@ -22,6 +22,15 @@ stageDone() {
   stageStart=$now
 }
 
+# One preset configured, built and tested; its stage times under these names.
+buildAndTest() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  stageDone "$2"
+  ctest --preset "$1" -j "$testJobs"
+  stageDone "$3"
+}
+
 scripts/install-deps.sh
 stageDone "paquets"
 
@@ -33,18 +42,10 @@ find base link run handset record tools sim app tests bench \( -name '*.cpp' -o 
 stageDone "formatage"
 
 echo "== Build and tests"
-cmake --preset normal >/dev/null
-cmake --build --preset normal -j "$jobs"
-stageDone "compilation"
-ctest --preset normal -j "$testJobs"
-stageDone "tests"
+buildAndTest normal "compilation" "tests"
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset sanitizer >/dev/null
-cmake --build --preset sanitizer -j "$jobs"
-stageDone "compilation avec les sanitizers"
-ctest --preset sanitizer -j "$testJobs"
-stageDone "tests avec les sanitizers"
+buildAndTest sanitizer "compilation avec les sanitizers" "tests avec les sanitizers"
 
 echo "== Fuzzing the data-file readers (${FEROVIA_FUZZ_SECONDS:-45} s)"
 cmake --preset fuzz >/dev/null
@@ -62,10 +63,6 @@ build-fuzz/tests/fuzz/fuzz_readers -max_total_time="${FEROVIA_FUZZ_SECONDS:-45}"
 stageDone "fuzzing"
 
 echo "== The core built for Windows (mingw-w64), its tests under wine"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-stageDone "compilation pour Windows"
-ctest --preset windows -j "$testJobs"
-stageDone "tests sous wine"
+buildAndTest windows "compilation pour Windows" "tests sous wine"
 
 echo "== Tous les tests sont passés ($(($(date +%s) - commandStart)) s)."
