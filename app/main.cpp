@@ -1,14 +1,13 @@
 #include <QApplication>
 
-#include "app/CommandLine.h"
-#include "app/EmergencyStopKey.h"
-#include "app/EscapeFilter.h"
-#include "app/Form1.h"
-#include "app/Form3.h"
+#include "app/cli/CommandLine.h"
+#include "app/windows/EmergencyStopKey.h"
+#include "app/windows/EscapeFilter.h"
+#include "app/windows/Form1.h"
+#include "app/windows/Form3.h"
 #include "app/ProgramFolder.h"
-#include "app/ProgramStart.h"
-#include "app/Settings.h"
-#include "app/WindowRun.h"
+#include "app/windows/ProgramStart.h"
+#include "app/windows/WindowRun.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "base/qt/QtSoundPlayer.h"
@@ -33,15 +32,20 @@ int main(int argc, char** argv)
     ferovia::EmergencyStopKey stopKey([&form1] { form1.emergencyStop(); });
     app.installEventFilter(&stopKey);
     form1.setRecordingWindowOpener(ferovia::recordingWindowOpener(
-        {pump, pump, escape, sound,
-         [](int n) -> std::unique_ptr<ferovia::StationPort> { return ferovia::QtSerialStationPort::open(n); },
-         ferovia::readRecordingPortNumber, ferovia::writeRecordingPortNumber,
-         [&form1] {
-             ferovia::Form3& plan = form1.layoutPlanWindow();
-             plan.show();
-             plan.raise();
+        {.clock = pump,
+         .pump = pump,
+         .escape = escape,
+         .sound = sound,
+         .openPort = [](int n) -> std::unique_ptr<ferovia::StationPort> {
+             return ferovia::QtSerialStationPort::open(n);
          },
-         ferovia::programFolder()}));
+         .showLayoutPlan =
+             [&form1] {
+                 ferovia::Form3& plan = form1.layoutPlanWindow();
+                 plan.show();
+                 plan.raise();
+             },
+         .programFolder = ferovia::programFolder()}));
     form1.show();
     return app.exec();
 }

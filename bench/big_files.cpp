@@ -19,8 +19,8 @@
 #include <map>
 #include <string>
 
-#include "app/ItinerarySelection.h"
-#include "app/Settings.h"
+#include "run/ItinerarySelection.h"
+#include "run/Settings.h"
 #include "base/Captions.h"
 #include "base/Errors.h"
 #include "record/RouteBuilder.h"

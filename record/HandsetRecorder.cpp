@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/AppendedFile.h"
+#include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/FileSync.h"
 #include "base/StationLineGuard.h"
@@ -267,6 +268,15 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
     log.close();
     port.reset();
     env.captions.setCaption("Label28", "fin de l'enregistrement");
+}
+
+void WriteTempOne()
+{
+    writeFileAtomically(kRecordingLogFile, TextRecordWriter().integer(1).endRecord().text());
+}
+void WriteTempTwo()
+{
+    writeFileAtomically(kRecordingLogFile, TextRecordWriter().integer(2).endRecord().text());
 }
 
 }  // namespace ferovia

@@ -39,4 +39,9 @@ struct RecordingEnvironment {
 // temp.txt cannot be written, or when the port goes away.
 void HandsetRecord(int16_t portNumber, RecordingEnvironment& env);
 
+// Replace the content of temp.txt with the one line 1, or 2. No control of
+// the windows calls them.
+void WriteTempOne();
+void WriteTempTwo();
+
 }  // namespace ferovia

@@ -7,6 +7,7 @@
 #include "base/TextRecord.h"
 #include "link/StationLink.h"
 #include "run/RouteFiles.h"
+#include "run/Settings.h"
 #include "run/TrainStepMachine.h"
 
 namespace ferovia {
@@ -158,7 +159,7 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
     } clearStopRequest{env.emergencyStop};
     // A press of ESC made before the run started stops nothing.
     env.escape.pressedSinceLastQuery();
-    writeFileAtomically(kStationPortFile, TextRecordWriter().integer(portNumber).endRecord().text());
+    writeStationPortNumber(portNumber);
     return RunSelection(
         portNumber, [] { return readSelectionList(kSelectionListFile); }, env);
 }

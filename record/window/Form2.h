@@ -19,6 +19,7 @@
 #include "base/StationPort.h"
 #include "base/widgets/Questions.h"
 #include "link/board/k8055d.h"
+#include "run/Settings.h"
 
 namespace ferovia {
 
@@ -31,8 +32,8 @@ struct RecordingWindowServices {
     StationPortOpener openPort;
     // The recording port number kept in portcomb.txt: read when the window
     // loads (nothing when there is none yet), written by "Valider".
-    std::function<std::optional<int16_t>()> readPortNumber;
-    std::function<void(int16_t)> writePortNumber;
+    std::function<std::optional<int16_t>()> readPortNumber = readRecordingPortNumber;
+    std::function<void(int16_t)> writePortNumber = writeRecordingPortNumber;
     std::function<void()> showLayoutPlan;  // "Plan du réseau": Form3
     std::filesystem::path programFolder;   // where the route workbooks lie
     // The VM110 outputs that drops on "Canton 4" and "Canton 7" switch;

@@ -32,11 +32,11 @@ const std::set<std::pair<std::string, std::string>> kForwarders = {
     {"link/HardwareCommands.cpp", "text"},               // the board's and the SPROG's refusals, joined
     {"record/window/Form2.cpp", "text"},                 // the drops' boundary
     {"record/window/Form2.cpp", "this, text"},
-    {"app/CommandHardware.cpp", "e.what()"},  // a refused number, as a usage error
-    {"app/Form1.cpp", "this, text"},
-    {"app/HandsetCommandsWindow.cpp", "this, text"},
+    {"app/cli/LocoAndAccessoryCommands.cpp", "e.what()"},  // a refused number, as a usage error
+    {"app/windows/Form1.cpp", "this, text"},
+    {"app/windows/HandsetCommandsWindow.cpp", "this, text"},
     // The faults of a route, gathered before one of them is thrown.
-    {"app/CommandRoute.cpp", "route.faults().front().message"},
+    {"app/cli/RouteCommand.cpp", "route.faults().front().message"},
     {"run/RouteFiles.cpp", "emptyFileMessage(in.fileName())"},
     {"run/RouteFiles.cpp", "log.faults.front().message"},
     {"run/RouteFiles.cpp", "reading.faults.front().message"},
@@ -48,7 +48,7 @@ const std::set<std::pair<std::string, std::string>> kForwarders = {
     {"run/RouteModel.cpp", "{r + 1, f, rows_[r].unread[f], true}"},  // a number refused as typed
     {"run/RouteModel.cpp", "std::move(fault)"},
     {"record/window/Form2.cpp", "draft.faults().front().message"},  // a draft the run would refuse
-    {"app/RouteEditor.cpp", "this, text"},                          // a cell's refused value
+    {"app/editors/RouteEditor.cpp", "this, text"},                          // a cell's refused value
 };
 
 // Files whose every string literal is a message: tables of messages, and the

@@ -11,8 +11,8 @@
 
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
-#include "app/CommandLine.h"
-#include "app/Form7.h"
+#include "app/cli/CommandLine.h"
+#include "app/windows/Form7.h"
 #include "app/PortSurvey.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"

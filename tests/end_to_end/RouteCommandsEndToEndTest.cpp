@@ -11,7 +11,7 @@
 #include "ChildProcess.h"
 #include "StationLog.h"
 #include "TestSupport.h"
-#include "app/ItinerarySelection.h"
+#include "run/ItinerarySelection.h"
 
 namespace fs = std::filesystem;
 using namespace ferovia::test;

@@ -1,0 +1,20 @@
+// ferovia ports: the COM port survey of the "Liste_des_ports_COM" window, on
+// standard output.
+#include <iostream>
+
+#include "app/cli/CommandLine.h"
+#include "app/PortSurvey.h"
+
+namespace ferovia {
+
+int portsCommand(const Arguments& args)
+{
+    if (!args.empty()) {
+        std::cerr << "ferovia ports : cette commande ne prend pas d'argument.\n";
+        return 2;
+    }
+    for (const std::string& line : ListComPorts()) std::cout << line << '\n';
+    return 0;
+}
+
+}  // namespace ferovia

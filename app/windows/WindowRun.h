@@ -1,0 +1,41 @@
+#pragma once
+// "Exécuter le ou les itinéraires" and "Arrêt d'urgence" in the main window:
+// the itinerary run with the window's labels as captions, Qt's event loop as
+// pump, and ESC from any window of the program; the emergency stop, which a
+// run going on makes and ends with, or which is made on the port of Text1
+// when no run goes on. Closing the window during a run makes the stop first,
+// then closes it.
+#include "app/windows/Form1.h"
+#include "base/EscapeKey.h"
+#include "base/Sound.h"
+#include "base/qt/QtEventPump.h"
+#include "base/widgets/WidgetCaptions.h"
+#include "run/EmergencyStop.h"
+
+namespace ferovia {
+
+class WindowRun {
+public:
+    // Connects Command4, the stop and the window's closing; everything given
+    // must outlive this object, which must outlive the window's use.
+    WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape);
+
+private:
+    void run(int16_t portNumber);
+    // Throws UserError when the stop cannot be made or sent.
+    void emergencyStop();
+    bool mayClose();
+    // Closes the window, once back in the event loop, if it was closed meanwhile.
+    void closeIfAsked();
+
+    Form1& window_;
+    QtEventPump& pump_;
+    SoundPlayer& sound_;
+    EscapeLatch& escape_;
+    WidgetCaptions captions_;
+    EmergencyStopRequest stopRequest_;
+    bool stoppingWithoutRun_ = false;
+    bool closeWhenDone_ = false;
+};
+
+}  // namespace ferovia

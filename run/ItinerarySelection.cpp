@@ -1,0 +1,80 @@
+#include "run/ItinerarySelection.h"
+
+#include <filesystem>
+
+#include "base/AtomicFile.h"
+#include "base/Errors.h"
+#include "base/TextRecord.h"
+#include "run/RouteFiles.h"
+
+namespace ferovia {
+
+namespace {
+
+std::string quoted(std::string_view text)
+{
+    return "« " + std::string(text) + " »";
+}
+
+std::string numberLines(const std::vector<int16_t>& numbers)
+{
+    TextRecordWriter out;
+    for (int16_t n : numbers) out.integer(n).endRecord();
+    return out.text();
+}
+
+}  // namespace
+
+void startNewSelection()
+{
+    writeFileAtomically(kSelectionListFile, "");
+}
+
+void appendToSelection(int16_t itineraryNumber)
+{
+    std::string text;
+    std::error_code ec;
+    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile, kMaxDataFileBytes);
+    if (!TextRecordReader(text, kSelectionListFile).atEnd()) {
+        std::size_t count = parseSelectionList(text, kSelectionListFile).size();
+        if (count >= kMaxSelectionEntries) {
+            throw UserError("La sélection du fichier " + quoted(kSelectionListFile) + " compte déjà " +
+                            std::to_string(count) + " itinéraires, le plus qu'une exécution puisse lire. " +
+                            "Cliquez sur « Edition des  itinéraires » pour recommencer une sélection.");
+        }
+    }
+    // A last line without its line end (a file edited by hand) must stay a
+    // line of its own, not merge with the new number.
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += "\r\n";
+    text += TextRecordWriter().integer(itineraryNumber).endRecord().text();
+    writeFileAtomically(kSelectionListFile, text);
+}
+
+std::vector<int16_t> saveSelection()
+{
+    // A selection that names nothing yet, file missing or empty, is the
+    // user's step still to take, not a fault of the file.
+    std::string text;
+    std::error_code ec;
+    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile, kMaxDataFileBytes);
+    if (TextRecordReader(text, kSelectionListFile).atEnd()) {
+        throw UserError("Choisissez au moins un itinéraire dans la liste avant d'enregistrer la sélection.");
+    }
+    std::vector<int16_t> numbers = parseSelectionList(text, kSelectionListFile);
+    if (numbers.size() > kMaxSavedEntries) {
+        throw UserError("La sélection du fichier " + quoted(kSelectionListFile) + " compte " +
+                        std::to_string(numbers.size()) + " itinéraires ; on peut en enregistrer " +
+                        std::to_string(kMaxSavedEntries) + " au plus. Le fichier " + quoted(kSavedSelectionFile) +
+                        " n'a pas été modifié.");
+    }
+    writeFileAtomically(kSavedSelectionFile, numberLines(numbers));
+    return numbers;
+}
+
+std::vector<int16_t> readSavedSelection()
+{
+    static_assert(kMaxShownSavedEntries == kMaxSelectionEntries, "iti.txt is read with the selection reader");
+    return readSelectionList(kSavedSelectionFile);
+}
+
+}  // namespace ferovia
