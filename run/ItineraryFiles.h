@@ -17,8 +17,14 @@
 
 namespace ferovia {
 
+// The itinerary numbers, trajet01.txt to trajet10.txt: the one place that
+// says so. A selection's other numbers are passed over by a run.
 constexpr int kFirstItinerary = 1;
 constexpr int kLastItinerary = 10;
+constexpr bool isItineraryNumber(int number)
+{
+    return number >= kFirstItinerary && number <= kLastItinerary;
+}
 constexpr int kMaxCatalogEntries = 100;
 
 // The entries of a catalog text in order, quotes removed. Throws UserError
