@@ -5,7 +5,7 @@
 #include "app/windows/EscapeFilter.h"
 #include "app/windows/Form1.h"
 #include "app/windows/Form3.h"
-#include "app/ProgramFolder.h"
+#include "base/qt/ProgramFolder.h"
 #include "app/windows/ProgramStart.h"
 #include "app/windows/WindowRun.h"
 #include "base/qt/QtEventPump.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/cli/CommandLine.h"
-#include "app/ProgramFolder.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
 #include "base/WholeNumber.h"

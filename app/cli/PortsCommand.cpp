@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/cli/CommandLine.h"
-#include "app/PortSurvey.h"
+#include "base/qt/PortSurvey.h"
 
 namespace ferovia {
 

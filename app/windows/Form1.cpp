@@ -20,7 +20,7 @@
 #include "app/editors/ItineraryEditor.h"
 #include "run/ItinerarySelection.h"
 #include "app/windows/OutsideWindows.h"
-#include "app/ProgramFolder.h"
+#include "base/qt/ProgramFolder.h"
 #include "app/editors/RouteEditor.h"
 #include "app/windows/SimulationWindow.h"
 #include "base/AtomicFile.h"

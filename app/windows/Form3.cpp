@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "app/ProgramFolder.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/widgets/Twips.h"
 #include "base/widgets/WindowFonts.h"
 

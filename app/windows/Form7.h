@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/PortSurvey.h"
+#include "base/qt/PortSurvey.h"
 
 class QListWidget;
 class QPushButton;

@@ -11,7 +11,7 @@
 #include "app/windows/Form1.h"
 #include "app/windows/Form7.h"
 #include "record/HandsetRecorder.h"
-#include "app/ProgramFolder.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/Errors.h"
 #include "base/widgets/WidgetCaptions.h"
 

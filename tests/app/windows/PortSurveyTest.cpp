@@ -13,7 +13,7 @@
 #include "WindowTestSupport.h"
 #include "app/cli/CommandLine.h"
 #include "app/windows/Form7.h"
-#include "app/PortSurvey.h"
+#include "base/qt/PortSurvey.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
 #include "tools/PseudoTerminal.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramFolder.h"
+#include "base/qt/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <cstdlib>

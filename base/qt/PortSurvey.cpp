@@ -1,4 +1,4 @@
-#include "app/PortSurvey.h"
+#include "base/qt/PortSurvey.h"
 
 #include <dirent.h>
 #include <fcntl.h>
