@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/TextRecord.h"
 #include "record/RouteBuilder.h"
 #include "run/RouteFiles.h"
@@ -21,11 +22,6 @@ constexpr int kFirstStepRow = 6;
 constexpr int kMaxSteps = 100;
 constexpr int kMaxPresentRows = 100;
 
-std::string inQuotes(std::string_view text)
-{
-    return "« " + std::string(text) + " »";
-}
-
 // Every step of the DraftRoute, read and checked as the route loader reads a
 // route file (what it would refuse is refused here with its message); the
 // file is read to its end, whole, before the workbook is opened.
@@ -33,12 +29,12 @@ std::vector<RouteStep> readDraftRoute()
 {
     TextRecordReader in(readDataFile(kDraftRouteFile, kMaxDataFileBytes), kDraftRouteFile);
     if (in.atEnd()) {
-        throw UserError("Le fichier " + inQuotes(kDraftRouteFile) + " est vide : créez d'abord le trajet.");
+        throw UserError("Le fichier " + guillemets(kDraftRouteFile) + " est vide : créez d'abord le trajet.");
     }
     std::vector<RouteStep> steps;
     do {
         if (steps.size() == kMaxSteps - 1) {
-            throw UserError("Le fichier " + inQuotes(kDraftRouteFile) + " contient plus de " +
+            throw UserError("Le fichier " + guillemets(kDraftRouteFile) + " contient plus de " +
                             std::to_string(kMaxSteps - 1) +
                             " étapes : un transfert en prend au plus autant (plus l'étape d'arrêt ajoutée). "
                             "Rien n'a été écrit.");
@@ -60,8 +56,8 @@ int countPresentRows(Worksheet& sheet, const WorkbookExportRequest& request, con
     int count = 0;
     while (count <= kMaxPresentRows && rowPresent(sheet, kFirstStepRow + count)) ++count;
     if (count > kMaxPresentRows) {
-        throw UserError("La feuille " + std::to_string(request.sheetIndex) + " du classeur " + inQuotes(workbookName) +
-                        " a déjà plus de " + std::to_string(kMaxPresentRows) +
+        throw UserError("La feuille " + std::to_string(request.sheetIndex) + " du classeur " +
+                        guillemets(workbookName) + " a déjà plus de " + std::to_string(kMaxPresentRows) +
                         " lignes de trajet à partir de la ligne " + std::to_string(kFirstStepRow) +
                         " : rien n'a été ajouté.");
     }
@@ -86,7 +82,7 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
     const std::filesystem::path workbookPath = programFolder / name;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(workbookPath, ec)) {
-        throw UserError("Le classeur " + inQuotes(workbookPath.string()) +
+        throw UserError("Le classeur " + guillemets(workbookPath.string()) +
                         " est introuvable : le transfert ne crée pas de classeur, il remplit un classeur "
                         "existant du dossier du programme.");
     }

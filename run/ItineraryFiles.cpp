@@ -6,6 +6,7 @@
 #include "base/AtomicFile.h"
 #include "base/DataFiles.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/TextRecord.h"
 #include "run/RouteFiles.h"
 #include "run/TrainStepMachine.h"
@@ -13,11 +14,6 @@
 namespace ferovia {
 
 namespace {
-
-std::string inQuotes(std::string_view text)
-{
-    return "« " + std::string(text) + " »";
-}
 
 std::string quotedLines(const std::vector<std::string>& names)
 {
@@ -31,11 +27,11 @@ std::string quotedLines(const std::vector<std::string>& names)
 std::vector<std::string> parseItineraryCatalog(std::string_view text, const std::string& fileName)
 {
     TextRecordReader in(std::string(text), fileName);
-    if (in.atEnd()) throw UserError("Le fichier " + inQuotes(fileName) + " est vide : il ne nomme aucun itinéraire.");
+    if (in.atEnd()) throw UserError("Le fichier " + guillemets(fileName) + " est vide : il ne nomme aucun itinéraire.");
     std::vector<std::string> names;
     while (!in.atEnd()) {
         if (names.size() == kMaxCatalogEntries) {
-            throw UserError("Le fichier " + inQuotes(fileName) + " contient plus de " +
+            throw UserError("Le fichier " + guillemets(fileName) + " contient plus de " +
                             std::to_string(kMaxCatalogEntries) + " itinéraires : il est refusé.");
         }
         names.push_back(in.readString());
@@ -79,7 +75,7 @@ std::string catalogFileText(const std::vector<std::string>& entries)
 void saveItinerary(int number, const std::vector<std::string>& routeNames,
                    const std::optional<std::string>& catalogName)
 {
-    if (number < kFirstItinerary || number > kLastItinerary) {
+    if (!isItineraryNumber(number)) {
         throw UserError("Le numéro d'itinéraire " + std::to_string(number) + " est refusé : de " +
                         std::to_string(kFirstItinerary) + " à " + std::to_string(kLastItinerary) + ".");
     }
@@ -97,8 +93,8 @@ void saveItinerary(int number, const std::vector<std::string>& routeNames,
     std::optional<std::string> catalogText;
     if (catalogName) {
         if (catalogName->empty()) {
-            throw UserError(std::string("Le nom d'itinéraire est vide : donnez le nom que le catalogue « ") +
-                            kCatalogFile + " » affichera.");
+            throw UserError("Le nom d'itinéraire est vide : donnez le nom que le catalogue " +
+                            guillemets(kCatalogFile) + " affichera.");
         }
         const std::vector<std::string> expected = catalogWithEntry(readItineraryCatalogIfAny(), number, *catalogName);
         catalogText = catalogFileText(expected);
@@ -107,8 +103,8 @@ void saveItinerary(int number, const std::vector<std::string>& routeNames,
         const std::vector<std::string> readBack = parseItineraryCatalog(*catalogText, kCatalogFile);
         for (std::size_t k = 0; k < expected.size(); ++k) {
             if (k >= readBack.size() || readBack[k] != expected[k]) {
-                throw UserError("Le nom d'itinéraire " + inQuotes(shownField(expected[k])) +
-                                " ne peut pas être écrit dans " + inQuotes(kCatalogFile) +
+                throw UserError("Le nom d'itinéraire " + guillemets(shownField(expected[k])) +
+                                " ne peut pas être écrit dans " + guillemets(kCatalogFile) +
                                 " (guillemet ou retour à la ligne) : rien n'a été écrit.");
             }
         }

@@ -4,17 +4,13 @@
 
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/TextRecord.h"
 #include "run/RouteFiles.h"
 
 namespace ferovia {
 
 namespace {
-
-std::string quoted(std::string_view text)
-{
-    return "« " + std::string(text) + " »";
-}
 
 std::string numberLines(const std::vector<int16_t>& numbers)
 {
@@ -38,7 +34,7 @@ void appendToSelection(int16_t itineraryNumber)
     if (!TextRecordReader(text, kSelectionListFile).atEnd()) {
         std::size_t count = parseSelectionList(text, kSelectionListFile).size();
         if (count >= kMaxSelectionEntries) {
-            throw UserError("La sélection du fichier " + quoted(kSelectionListFile) + " compte déjà " +
+            throw UserError("La sélection du fichier " + guillemets(kSelectionListFile) + " compte déjà " +
                             std::to_string(count) + " itinéraires, le plus qu'une exécution puisse lire. " +
                             "Cliquez sur « Edition des  itinéraires » pour recommencer une sélection.");
         }
@@ -62,9 +58,9 @@ std::vector<int16_t> saveSelection()
     }
     std::vector<int16_t> numbers = parseSelectionList(text, kSelectionListFile);
     if (numbers.size() > kMaxSavedEntries) {
-        throw UserError("La sélection du fichier " + quoted(kSelectionListFile) + " compte " +
+        throw UserError("La sélection du fichier " + guillemets(kSelectionListFile) + " compte " +
                         std::to_string(numbers.size()) + " itinéraires ; on peut en enregistrer " +
-                        std::to_string(kMaxSavedEntries) + " au plus. Le fichier " + quoted(kSavedSelectionFile) +
+                        std::to_string(kMaxSavedEntries) + " au plus. Le fichier " + guillemets(kSavedSelectionFile) +
                         " n'a pas été modifié.");
     }
     writeFileAtomically(kSavedSelectionFile, numberLines(numbers));

@@ -13,14 +13,9 @@ namespace ferovia {
 
 namespace {
 
-std::string quoted(const std::string& fileName)
-{
-    return "« " + fileName + " »";
-}
-
 std::string emptyFileMessage(const std::string& fileName)
 {
-    return "Le fichier " + quoted(fileName) + " est vide.";
+    return "Le fichier " + guillemets(fileName) + " est vide.";
 }
 
 void refuseEmpty(const TextRecordReader& in)
@@ -31,14 +26,14 @@ void refuseEmpty(const TextRecordReader& in)
 void refuseOverCapacity(const TextRecordReader& in, std::size_t count, int limit, const char* what)
 {
     if (count > static_cast<std::size_t>(limit)) {
-        throw UserError("Le fichier " + quoted(in.fileName()) + " contient plus de " + std::to_string(limit) + " " +
+        throw UserError("Le fichier " + guillemets(in.fileName()) + " contient plus de " + std::to_string(limit) + " " +
                         what + " : il est refusé.");
     }
 }
 
 std::string routeOverCapacityMessage(const std::string& fileName)
 {
-    return "Le fichier " + quoted(fileName) + " contient plus de " + std::to_string(kMaxRouteSteps) +
+    return "Le fichier " + guillemets(fileName) + " contient plus de " + std::to_string(kMaxRouteSteps) +
            " séquences : il est refusé.";
 }
 
@@ -75,8 +70,9 @@ bool readStep(TextRecordReader& in, int stepNumber, RouteStep& step, FaultLog& l
         if (in.atEnd()) {
             step = routeStepFromFields(values);
             return log.add(stepNumber, k,
-                           "Fichier " + quoted(in.fileName()) + " : l'enregistrement " + std::to_string(stepNumber) +
-                               " est incomplet (" + std::to_string(in.fieldNumber() - first) + " champs sur " +
+                           "Fichier " + guillemets(in.fileName()) + " : l'enregistrement " +
+                               std::to_string(stepNumber) + " est incomplet (" +
+                               std::to_string(in.fieldNumber() - first) + " champs sur " +
                                std::to_string(kRouteStepFields) + ").",
                            true);
         }
@@ -118,8 +114,8 @@ std::filesystem::path routeFilePath(const std::string& routeName)
     bool leaves = routeName.empty() || routeName == "." || routeName == ".." ||
                   routeName.find_first_of(std::string("/\\:\0", 4)) != std::string::npos;
     if (leaves) {
-        throw UserError("Le nom de trajet « " + shownField(routeName) +
-                        " » est refusé : il doit désigner un fichier du dossier " + kRouteFolder + ", sans chemin.");
+        throw UserError("Le nom de trajet " + guillemets(shownField(routeName)) +
+                        " est refusé : il doit désigner un fichier du dossier " + kRouteFolder + ", sans chemin.");
     }
     return std::filesystem::path(kRouteFolder) / (routeName + kRouteFileExtension);
 }
@@ -134,8 +130,8 @@ std::filesystem::path writableRouteFilePath(const std::string& routeName)
     } catch (const UserError&) {
     }
     if (!readsBack) {
-        throw UserError("Le nom de trajet « " + shownField(routeName) +
-                        " » est refusé : un itinéraire ne peut pas le nommer (guillemet ou retour à la ligne).");
+        throw UserError("Le nom de trajet " + guillemets(shownField(routeName)) +
+                        " est refusé : un itinéraire ne peut pas le nommer (guillemet ou retour à la ligne).");
     }
     return path;
 }
@@ -144,7 +140,7 @@ std::vector<std::string> routeNamesInTemp()
 {
     std::error_code ec;
     if (!std::filesystem::is_directory(kRouteFolder, ec)) {
-        throw UserError(std::string("Le dossier « ") + kRouteFolder + " » est introuvable : aucun trajet ici.");
+        throw UserError("Le dossier " + guillemets(kRouteFolder) + " est introuvable : aucun trajet ici.");
     }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(kRouteFolder, ec)) {
@@ -156,7 +152,7 @@ std::vector<std::string> routeNamesInTemp()
         if (route && entry.is_regular_file(kind)) names.push_back(file.substr(0, file.size() - extension.size()));
     }
     if (ec) {
-        throw UserError(std::string("Le dossier « ") + kRouteFolder + " » ne peut pas être lu (" + ec.message() + ").");
+        throw UserError("Le dossier " + guillemets(kRouteFolder) + " ne peut pas être lu (" + ec.message() + ").");
     }
     std::sort(names.begin(), names.end());  // byte-wise
     return names;
@@ -191,8 +187,8 @@ std::vector<RouteFault> routeStepFaults(const RouteStep& s, int stepNumber, cons
     std::vector<RouteFault> faults;
     auto refuse = [&](int field, const char* name, const std::string& why) {
         faults.push_back({stepNumber, field,
-                          frenchSpacing("Trajet " + quoted(fileName) + ", séquence " + std::to_string(stepNumber) +
-                                        ", champ « " + name + " » : " + why)});
+                          frenchSpacing("Trajet " + guillemets(fileName) + ", séquence " + std::to_string(stepNumber) +
+                                        ", champ " + guillemets(name) + " : " + why)});
     };
     auto byte = [&](int field, const char* name, int value, int sent) {
         if (sent < 0 || sent > 255) {

@@ -4,16 +4,12 @@
 
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/TextRecord.h"
 
 namespace ferovia {
 
 namespace {
-
-std::string quoted(std::string_view text)
-{
-    return "« " + std::string(text) + " »";
-}
 
 std::optional<int16_t> readPortFile(const char* fileName)
 {
@@ -42,7 +38,7 @@ InterfaceSettings ReadInterfaceSettings()
         settings.FeedbackKind = static_cast<FeedbackKind>(in.readInt16());
         return settings;
     } catch (const UserError& e) {
-        throw UserError(std::string(e.what()) + "\nLe fichier " + quoted(kConfigFile) +
+        throw UserError(std::string(e.what()) + "\nLe fichier " + guillemets(kConfigFile) +
                         " doit contenir deux nombres entiers séparés par une virgule : le type de centrale puis "
                         "le type de rétrosignalisation (par exemple 1,2). Corrigez-le ou supprimez-le ; il n'a "
                         "pas été modifié.");

@@ -38,6 +38,7 @@
 #include <rtl/ustring.hxx>
 
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/spreadsheet/OfficeProcess.h"
 
 namespace ferovia {
@@ -60,11 +61,6 @@ std::string fromUno(const rtl::OUString& text)
 {
     rtl::OString bytes = rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8);
     return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
-}
-
-std::string inQuotes(const std::string& text)
-{
-    return "« " + text + " »";
 }
 
 // The UNO runtime of this process, made once and kept to the end: remote
@@ -99,7 +95,7 @@ std::filesystem::path makePrivateProfileFolder()
         (std::filesystem::temp_directory_path() / ("ferovia-office-" + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(pattern.data())) {
         throw UserError(std::string("Impossible de créer le dossier de travail de ") + kApplication + " dans " +
-                        inQuotes(std::filesystem::temp_directory_path().string()) + ".");
+                        guillemets(std::filesystem::temp_directory_path().string()) + ".");
     }
     return pattern;
 }
@@ -257,7 +253,7 @@ private:
                 if (auto status = process_->exitStatus()) {
                     throw UserError(std::string(kApplication) + " s'est arrêté au démarrage (code " +
                                     std::to_string(*status) + ") ; vérifiez son installation (" +
-                                    inQuotes(options_.program.string()) + ").");
+                                    guillemets(options_.program.string()) + ").");
                 }
                 try {
                     remote = resolver->resolve(toUno(url));
@@ -334,7 +330,7 @@ struct Workbook::Impl {
         // A workbook handed over to the user stays open in the application.
         if (!open || session->handedOver()) return;
         session->run(
-            save ? "l'enregistrement du classeur " + inQuotes(name) : "la fermeture du classeur " + inQuotes(name),
+            save ? "l'enregistrement du classeur " + guillemets(name) : "la fermeture du classeur " + guillemets(name),
             [&] {
                 if (save) {
                     Reference<css::frame::XStorable>(component, UNO_QUERY_THROW)->store();
@@ -368,7 +364,7 @@ std::string Workbook::name() const
 
 int Workbook::sheetCount()
 {
-    return impl_->session->run("la lecture des feuilles de " + inQuotes(impl_->name), [&] {
+    return impl_->session->run("la lecture des feuilles de " + guillemets(impl_->name), [&] {
         Reference<css::container::XIndexAccess> sheets(impl_->document->getSheets(), UNO_QUERY_THROW);
         return static_cast<int>(sheets->getCount());
     });
@@ -378,10 +374,10 @@ Worksheet Workbook::sheet(int index)
 {
     int count = sheetCount();
     if (index < 1 || index > count) {
-        throw UserError("Le classeur " + inQuotes(impl_->name) + " n'a pas de feuille numéro " + std::to_string(index) +
-                        " : il en a " + std::to_string(count) + ".");
+        throw UserError("Le classeur " + guillemets(impl_->name) + " n'a pas de feuille numéro " +
+                        std::to_string(index) + " : il en a " + std::to_string(count) + ".");
     }
-    auto sheet = impl_->session->run("la lecture des feuilles de " + inQuotes(impl_->name), [&] {
+    auto sheet = impl_->session->run("la lecture des feuilles de " + guillemets(impl_->name), [&] {
         Reference<css::container::XIndexAccess> sheets(impl_->document->getSheets(), UNO_QUERY_THROW);
         return Reference<css::sheet::XSpreadsheet>(sheets->getByIndex(index - 1), UNO_QUERY_THROW);
     });
@@ -399,7 +395,7 @@ void Workbook::closeWithoutSaving()
 
 void Workbook::makeVisible()
 {
-    impl_->session->run("l'affichage du classeur " + inQuotes(impl_->name), [&] {
+    impl_->session->run("l'affichage du classeur " + guillemets(impl_->name), [&] {
         Reference<css::frame::XModel> model(impl_->document, UNO_QUERY_THROW);
         model->getCurrentController()->getFrame()->getContainerWindow()->setVisible(true);
     });
@@ -459,26 +455,26 @@ Workbook SpreadsheetApp::open(const std::filesystem::path& fullPath)
     const std::string name = fullPath.filename().string();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(fullPath, ec)) {
-        throw UserError("Le classeur " + inQuotes(fullPath.string()) + " est introuvable.");
+        throw UserError("Le classeur " + guillemets(fullPath.string()) + " est introuvable.");
     }
     auto impl = std::make_unique<Workbook::Impl>();
     impl->session = session_;
     impl->name = name;
     session_->opened(fullPath);
-    impl->component = session_->run("l'ouverture du classeur " + inQuotes(name), [&] {
+    impl->component = session_->run("l'ouverture du classeur " + guillemets(name), [&] {
         const css::beans::PropertyValue hidden = property("Hidden", css::uno::Any(!session_->visible()));
         const css::uno::Sequence<css::beans::PropertyValue> arguments(&hidden, 1);
         Reference<css::frame::XComponentLoader> loader(session_->desktop(), UNO_QUERY_THROW);
         return loader->loadComponentFromURL(toUno(fileUrl(fullPath)), "_blank", 0, arguments);
     });
     if (!impl->component.is()) {
-        throw UserError(std::string(kApplication) + " n'a pas pu ouvrir le classeur " + inQuotes(fullPath.string()) +
+        throw UserError(std::string(kApplication) + " n'a pas pu ouvrir le classeur " + guillemets(fullPath.string()) +
                         ".");
     }
     impl->document.set(impl->component, UNO_QUERY);
     if (!impl->document.is()) {
         Workbook dropped(std::move(impl));  // closes what was opened
-        throw UserError("Le fichier " + inQuotes(fullPath.string()) + " n'est pas un classeur.");
+        throw UserError("Le fichier " + guillemets(fullPath.string()) + " n'est pas un classeur.");
     }
     return Workbook(std::move(impl));
 }
