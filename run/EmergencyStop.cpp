@@ -6,15 +6,13 @@
 #include "base/Errors.h"
 #include "base/LabelNames.h"
 #include "link/ArduinoStation.h"
+#include "run/ItineraryFiles.h"
 #include "run/ItineraryRun.h"
 #include "run/RouteFiles.h"
 
 namespace ferovia {
 
 namespace {
-
-constexpr int kFirstItinerary = 1;
-constexpr int kLastItinerary = 10;
 
 std::string addressList(std::vector<LocomotiveToStop>::const_iterator first,
                         std::vector<LocomotiveToStop>::const_iterator last)
@@ -79,7 +77,7 @@ std::vector<LocomotiveToStop> selectedLocomotives(std::vector<std::string>& unre
         return locomotives;
     }
     for (int16_t number : selection) {
-        if (number < kFirstItinerary || number > kLastItinerary) continue;
+        if (!isItineraryNumber(number)) continue;
         std::vector<std::string> routes;
         try {
             routes = readItineraryFile(itineraryFileName(number));

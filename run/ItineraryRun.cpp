@@ -6,6 +6,7 @@
 #include "base/StationLineGuard.h"
 #include "base/TextRecord.h"
 #include "link/StationLink.h"
+#include "run/ItineraryFiles.h"
 #include "run/RouteFiles.h"
 #include "run/Settings.h"
 #include "run/TrainStepMachine.h"
@@ -107,7 +108,7 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
 void CheckSelection(const std::vector<int16_t>& selection)
 {
     for (int16_t number : selection) {
-        if (number >= 1 && number <= 10) loadItinerary(itineraryFileName(number));
+        if (isItineraryNumber(number)) loadItinerary(itineraryFileName(number));
     }
 }
 
@@ -125,7 +126,7 @@ RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>
     CheckSelection(selection);
     for (int16_t number : selection) {
         if (stopAsked(env)) break;
-        if (number < 1 || number > 10) continue;
+        if (!isItineraryNumber(number)) continue;
         env.captions.setCaption(mainLabels::kRunProgress, "itinéraire N° " + std::to_string(number));
         env.pump.yield();
         if (stopAsked(env)) break;
