@@ -19,7 +19,7 @@
 #include "run/ItineraryRun.h"
 #include "run/TrainStepMachine.h"
 #include "tools/InProcessStation.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 namespace ferovia {
 
@@ -436,7 +436,7 @@ Timeline simulate(const SimulationOptions& options, std::ostream* trace)
         options.itineraries.empty() ? readSelectionList(kSelectionListFile) : options.itineraries;
     CheckSelection(selection);
     SimulatedStationSettings settings;
-    if (options.script) settings.script = readSimScript(*options.script);
+    if (options.script) settings.script = readStationScript(*options.script);
 
     Timeline timeline;
     VirtualClock clock(0.0);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 namespace ferovia {
 

@@ -24,7 +24,7 @@
 
 #include "base/Clock.h"
 #include "tools/ScriptPlayer.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 #include "tools/StationTrafficDecoder.h"
 
 namespace ferovia {

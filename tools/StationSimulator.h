@@ -14,8 +14,8 @@
 
 #include "base/SteadyClock.h"
 #include "tools/PseudoTerminal.h"
-#include "tools/SimScript.h"
 #include "tools/SimulatedStation.h"
+#include "tools/StationScript.h"
 
 namespace ferovia {
 

@@ -12,7 +12,7 @@
 #include "base/Errors.h"
 #include "base/FrenchText.h"
 #include "base/WholeNumber.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 #include "tools/StationSimulator.h"
 
 namespace ferovia {
@@ -111,7 +111,7 @@ int stationSimCommand(const Arguments& args)
     int status = 0;
     try {
         SimulatedStationSettings settings;
-        if (scriptFile) settings.script = readSimScript(*scriptFile);
+        if (scriptFile) settings.script = readStationScript(*scriptFile);
         settings.bootSeconds = boot.value_or(kStationBootSeconds);
         StationSimulator station(*com, std::move(settings), std::cout, std::cerr, STDIN_FILENO);
         std::cout << "Station simulée sur COM" << *com << " : " << station.link().string() << " → "

@@ -17,7 +17,7 @@
 #include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
 #include "run/ItineraryRun.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 namespace ferovia::test {
 namespace {
@@ -67,7 +67,7 @@ private:
 // handset (station-sim's rules: "after open wait 3 send 9").
 struct RecorderFixture {
     explicit RecorderFixture(std::string_view stationScript = "")
-        : station(clock, {parseSimScript(stationScript, "manette")}), env{clock,  clock,          captions,
+        : station(clock, {parseStationScript(stationScript, "manette")}), env{clock,  clock,          captions,
                                                                           escape, ports.opener(), &flushes}
     {
     }

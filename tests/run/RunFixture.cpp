@@ -11,7 +11,7 @@
 #include "link/ArduinoStation.h"
 #include "link/XpressNet.h"
 #include "run/RouteFiles.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 namespace ferovia::test {
 
@@ -85,7 +85,7 @@ std::vector<Command> commandsOf(const std::vector<Command>& all, Command::Kind k
 }
 
 RunFixture::RunFixture(std::string_view stationScript)
-    : station(clock, {parseSimScript(stationScript, "station")}), env{clock, clock,  captions,
+    : station(clock, {parseStationScript(stationScript, "station")}), env{clock, clock,  captions,
                                                                       sound, escape, ports.opener()}
 {
 }

@@ -9,7 +9,7 @@
 
 #include "base/VirtualClock.h"
 #include "tools/InProcessStation.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 namespace ferovia {
 namespace {
@@ -84,7 +84,7 @@ TEST(SimulatedStation, ScriptRulesFireAtTheirVirtualTimes)
         SCOPED_TRACE(c.what);
         VirtualClock clock;
         // An ideal line and no boot: the rules alone.
-        InProcessStation station(clock, {parseSimScript(c.script, "script"), true, 0.0}, 0.0);
+        InProcessStation station(clock, {parseStationScript(c.script, "script"), true, 0.0}, 0.0);
         for (const Event& e : c.events) {
             if (e.kind == Event::Type) station.sendAt(e.time, e.bytes);
         }
@@ -107,7 +107,7 @@ TEST(SimulatedStation, ScriptRulesFireAtTheirVirtualTimes)
 TEST(SimulatedStation, TheProgramsIdleWaitWakesWhenTheStationSends)
 {
     VirtualClock clock;
-    InProcessStation station(clock, {parseSimScript("after 5,1,112 wait 0.25 send 211\n", "script")});
+    InProcessStation station(clock, {parseStationScript("after 5,1,112 wait 0.25 send 211\n", "script")});
     std::unique_ptr<StationPort> port = station.open();
     clock.advanceTo(3.0);
     const uint8_t speed[] = {5, 1, 112};
@@ -158,7 +158,7 @@ TEST(SimulatedStation, BootsAtEachOpeningAndIgnoresWhatComesMeanwhile)
 {
     // Ideal line: the bytes arrive when written.
     VirtualClock clock;
-    InProcessStation station(clock, {parseSimScript("at 2.5 send 9\n", "script"), true, 2.0}, 0.0);
+    InProcessStation station(clock, {parseStationScript("at 2.5 send 9\n", "script"), true, 2.0}, 0.0);
     std::unique_ptr<StationPort> port = station.open();
     clock.advanceTo(1.0);
     port->write(std::vector<uint8_t>{5, 1});

@@ -28,7 +28,7 @@
 #include "record/RouteBuilder.h"
 #include "record/window/Form2.h"
 #include "record/window/RouteSaving.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 namespace ferovia::test {
 namespace {
@@ -37,7 +37,7 @@ namespace {
 // in-process station, whose script plays the handset.
 struct WindowFixture {
     explicit WindowFixture(std::string_view stationScript = "")
-        : station(clock, {parseSimScript(stationScript, "manette")}),
+        : station(clock, {parseStationScript(stationScript, "manette")}),
           services{clock,
                    clock,
                    escape,

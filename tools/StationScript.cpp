@@ -1,4 +1,4 @@
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 #include <charconv>
 #include <cmath>
@@ -113,7 +113,7 @@ ScriptRule ruleOf(const std::vector<std::string>& words)
 
 }  // namespace
 
-std::vector<ScriptRule> parseSimScript(std::string_view text, const std::string& sourceName)
+std::vector<ScriptRule> parseStationScript(std::string_view text, const std::string& sourceName)
 {
     std::vector<ScriptRule> rules;
     int lineNumber = 0;
@@ -136,7 +136,7 @@ std::vector<ScriptRule> parseSimScript(std::string_view text, const std::string&
     return rules;
 }
 
-std::vector<ScriptRule> readSimScript(const std::filesystem::path& file)
+std::vector<ScriptRule> readStationScript(const std::filesystem::path& file)
 {
     std::error_code ec;
     std::ifstream in(file, std::ios::binary);
@@ -145,7 +145,7 @@ std::vector<ScriptRule> readSimScript(const std::filesystem::path& file)
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw UserError("Erreur de lecture du script « " + file.string() + " ».");
-    return parseSimScript(text.str(), file.string());
+    return parseStationScript(text.str(), file.string());
 }
 
 std::vector<uint8_t> parseCodeLine(std::string_view line)

@@ -3,12 +3,12 @@
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "tools/ScriptPlayer.h"
-#include "tools/SimScript.h"
+#include "tools/StationScript.h"
 
 using namespace ferovia;
 using Trigger = ScriptRule::Trigger;
 
-TEST(SimScript, ReadsEveryKindOfRule)
+TEST(StationScript, ReadsEveryKindOfRule)
 {
     const char* text =
         "# détecteurs de la démo\n"
@@ -29,11 +29,11 @@ TEST(SimScript, ReadsEveryKindOfRule)
         {Trigger::AfterBytes, 0, {150}, {}, true, 8},
         {Trigger::At, 30, {}, {}, true, 9},
     };
-    EXPECT_EQ(parseSimScript(text, "demo.txt"), expected);
-    EXPECT_TRUE(parseSimScript("# rien\n\n", "vide.txt").empty());
+    EXPECT_EQ(parseStationScript(text, "demo.txt"), expected);
+    EXPECT_TRUE(parseStationScript("# rien\n\n", "vide.txt").empty());
 }
 
-TEST(SimScript, FaultsNameTheFileAndTheLine)
+TEST(StationScript, FaultsNameTheFileAndTheLine)
 {
     struct Case {
         const char* line;
@@ -66,7 +66,7 @@ TEST(SimScript, FaultsNameTheFileAndTheLine)
     for (const Case& c : cases) {
         std::string text = std::string("at 1 send 211\n# commentaire\n") + c.line + "\nat 4 exit\n";
         try {
-            parseSimScript(text, "essai.txt");
+            parseStationScript(text, "essai.txt");
             ADD_FAILURE() << "accepted: " << c.line;
         } catch (const UserError& e) {
             EXPECT_EQ(e.what(), std::string("Script «\u00A0essai.txt\u00A0», ligne 3\u00A0: ") + c.reason + ".")
@@ -75,32 +75,32 @@ TEST(SimScript, FaultsNameTheFileAndTheLine)
     }
 }
 
-TEST(SimScript, AMissingFileIsNamed)
+TEST(StationScript, AMissingFileIsNamed)
 {
     test::TempWorkingDir dir;
     try {
-        readSimScript("absent.txt");
+        readStationScript("absent.txt");
         ADD_FAILURE();
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Impossible de lire le script «\u00A0absent.txt\u00A0» (fichier absent ou illisible).");
     }
     dir.write("bon.txt", "at 1 send 211\n");
-    EXPECT_EQ(readSimScript("bon.txt").size(), 1u);
+    EXPECT_EQ(readStationScript("bon.txt").size(), 1u);
 }
 
-TEST(SimScript, TheExamplesRead)
+TEST(StationScript, TheExamplesRead)
 {
-    std::vector<ScriptRule> detectors = readSimScript(FEROVIA_EXAMPLES "/detecteurs.txt");
+    std::vector<ScriptRule> detectors = readStationScript(FEROVIA_EXAMPLES "/detecteurs.txt");
     ASSERT_EQ(detectors.size(), 6u);
     EXPECT_EQ(detectors[4].received, (std::vector<uint8_t>{0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8}));
     EXPECT_TRUE(detectors[5].exit);
-    std::vector<ScriptRule> handset = readSimScript(FEROVIA_EXAMPLES "/manette.txt");
+    std::vector<ScriptRule> handset = readStationScript(FEROVIA_EXAMPLES "/manette.txt");
     ASSERT_EQ(handset.size(), 9u);
     for (const ScriptRule& rule : handset) EXPECT_EQ(rule.trigger, Trigger::AfterOpen);
 }
 
-TEST(SimScript, TypedLinesAreCodes)
+TEST(StationScript, TypedLinesAreCodes)
 {
     EXPECT_EQ(parseCodeLine("211"), (std::vector<uint8_t>{211}));
     EXPECT_EQ(parseCodeLine(" 5 105,  150\r"), (std::vector<uint8_t>{5, 105, 150}));
@@ -122,7 +122,7 @@ std::vector<std::pair<double, std::vector<uint8_t>>> sends(std::vector<ScriptAct
 
 TEST(ScriptPlayer, TimedRulesComeDueInTimeOrder)
 {
-    ScriptPlayer player(parseSimScript("at 2 send 2\nat 0.5 send 1\nat 2 send 3\nat 5 exit\n", "s"));
+    ScriptPlayer player(parseStationScript("at 2 send 2\nat 0.5 send 1\nat 2 send 3\nat 5 exit\n", "s"));
     EXPECT_EQ(player.nextDue(), 0.5);
     EXPECT_TRUE(player.takeDue(0.4).empty());
     using Sends = std::vector<std::pair<double, std::vector<uint8_t>>>;
@@ -138,7 +138,7 @@ TEST(ScriptPlayer, TimedRulesComeDueInTimeOrder)
 TEST(ScriptPlayer, AfterRulesFireEachTimeTheirBytesArriveInARow)
 {
     ScriptPlayer player(
-        parseSimScript("after 5,1,112 wait 0.25 send 211\n"
+        parseStationScript("after 5,1,112 wait 0.25 send 211\n"
                        "after 1,1 send 9\n"
                        "after open wait 3 send 105\n",
                        "s"));

@@ -32,10 +32,10 @@ struct ScriptRule {
 };
 
 // Throws UserError naming the source and the line of the first fault.
-std::vector<ScriptRule> parseSimScript(std::string_view text, const std::string& sourceName);
+std::vector<ScriptRule> parseStationScript(std::string_view text, const std::string& sourceName);
 
 // Reads and parses a script file; a missing or unreadable file is a UserError.
-std::vector<ScriptRule> readSimScript(const std::filesystem::path& file);
+std::vector<ScriptRule> readStationScript(const std::filesystem::path& file);
 
 // Codes typed on a line of standard input: decimal bytes separated by commas
 // or spaces. Throws UserError (without a place) when a word is not a byte.
