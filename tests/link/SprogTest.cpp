@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "HardwareTrace.h"
 #include "TestSupport.h"
-#include "Timeline.h"
 #include "link/HardwareCommands.h"
 #include "link/Sprog.h"
 

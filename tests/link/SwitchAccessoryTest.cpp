@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "HardwareTrace.h"
 #include "TestSupport.h"
-#include "Timeline.h"
 #include "link/HardwareCommands.h"
 
 using namespace ferovia;

@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include "HardwareTrace.h"
 #include "PortLender.h"
 #include "TestSupport.h"
-#include "Timeline.h"
 #include "WindowTestSupport.h"
 #include "app/windows/HandsetCommandsWindow.h"
 #include "base/StationLineGuard.h"

@@ -10,8 +10,8 @@
 #include <system_error>
 #include <utility>
 
+#include "HardwareTrace.h"
 #include "TestSupport.h"
-#include "Timeline.h"
 #include "base/EscapeKey.h"
 #include "record/window/BoardDrops.h"
 #include "record/window/Form2.h"

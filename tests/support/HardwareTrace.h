@@ -1,6 +1,8 @@
 #pragma once
-// One ordered record of what a hardware command did and when: lines and
-// frames written, board calls, and each time window events were let run.
+// The trace of a hardware command: one ordered record of what it did and
+// when (lines and frames written, board calls, and each time window events
+// were let run), with the station port and the VM110 board that write into
+// it. Times are seconds on the virtual clock, to the millisecond.
 #include <cstdio>
 #include <stdexcept>
 #include <string>
