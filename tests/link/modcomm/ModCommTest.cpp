@@ -1,5 +1,6 @@
 // modCOMM on pseudo-terminal pairs: the module opens the terminal side by its
-// path, the test plays the device on the other side.
+// path, the test plays the device on the other side. The cases the Win32
+// layer shares, but for the error number, are in ModCommCases.h.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -8,18 +9,20 @@
 
 #include <cerrno>
 #include <chrono>
-#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "base/VirtualClock.h"
+#include "ModCommCases.h"
 #include "link/modcomm/modCOMM.h"
 #include "tools/PseudoTerminal.h"
 
 using namespace ferovia;
 using namespace ferovia::modCOMM;
+using namespace ferovia::test;
 
 namespace {
 
@@ -80,40 +83,7 @@ private:
     PseudoTerminal terminal_;
 };
 
-class ModComm : public testing::Test {
-protected:
-    void SetUp() override { SetEventPump(&clock); }
-    void TearDown() override
-    {
-        for (int16_t slot = 1; slot <= kPortSlots; ++slot) CommClose(slot);
-        SetEventPump(nullptr);
-    }
-    std::string errorText()
-    {
-        std::string text;
-        CommErrorText(text);
-        return text;
-    }
-    // Leaves a known error behind, to see that a call records nothing.
-    void recordPortInUse(const Pty& pty)
-    {
-        ASSERT_EQ(CommOpen(4, pty.path(), "9600,N,8,1"), 0);
-        ASSERT_EQ(CommOpen(4, pty.path(), "9600,N,8,1"), -1);
-    }
-
-    VirtualClock clock;
-};
-
-std::string allByteValues(int times)
-{
-    std::string bytes;
-    for (int t = 0; t < times; ++t) {
-        for (int v = 0; v < 256; ++v) {
-            bytes.push_back(static_cast<char>(v));
-        }
-    }
-    return bytes;
-}
+class ModComm : public ModCommFixture {};
 
 }  // namespace
 
@@ -137,24 +107,21 @@ TEST_F(ModComm, OpenTwiceIsRefusedAndTheOpenPortKeepsWorking)
 TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
 {
     Pty pty;
-    struct Case {
-        const char* name;
-        std::string path;
-        std::string mode;
-        int32_t code;
-        const char* source;
-        int16_t stillOpen;
+    std::vector<RefusedOpen> cases(std::begin(kRefusedOpens), std::end(kRefusedOpens));
+    // A handshake item the short form lacks, and a speed the terminal driver lacks.
+    cases.push_back(
+        {"unknown fifth item", OpenedDevice::TheDevice, "9600,N,8,1,q", EINVAL, "CommOpen (BuildCommDCB)", -1});
+    cases.push_back(
+        {"speed the driver lacks", OpenedDevice::TheDevice, "baud=12345", EINVAL, "CommOpen (BuildCommDCB)", -1});
+    auto pathOf = [&](OpenedDevice device) -> std::string {
+        if (device == OpenedDevice::NotThere) return "/nonexistent/ttyFEROVIA";
+        if (device == OpenedDevice::NotASerialPort) return "/dev/null";
+        return pty.path();
     };
-    const Case cases[] = {
-        {"missing device", "/nonexistent/ttyFEROVIA", "9600,N,8,1", ENOENT, "CommOpen (CreateFile)", 0},
-        {"not a terminal", "/dev/null", "9600,N,8,1", ENOTTY, "CommOpen (SetupComm)", -1},
-        {"unknown mode item", pty.path(), "9600,N,8,1,q", EINVAL, "CommOpen (BuildCommDCB)", -1},
-        {"speed the driver lacks", pty.path(), "baud=12345", EINVAL, "CommOpen (BuildCommDCB)", -1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CommOpen(2, c.path, c.mode), c.code) << c.name;
+    for (const RefusedOpen& c : cases) {
+        EXPECT_EQ(CommOpen(2, pathOf(c.device), c.mode), c.error) << c.name;
         EXPECT_EQ(LastCommError().Source, c.source) << c.name;
-        EXPECT_EQ(LastCommError().Message, SystemMessageText(c.code)) << c.name;
+        EXPECT_EQ(LastCommError().Message, SystemMessageText(c.error)) << c.name;
         EXPECT_EQ(PortTable()[2].IsOpen, c.stillOpen) << c.name;
         if (!c.stillOpen) {
             EXPECT_EQ(PortTable()[2].Handle, -1) << c.name;
@@ -175,7 +142,7 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
 TEST_F(ModComm, ClosingASlotThatIsNotOpenGivesZeroAndDoesNothing)
 {
     Pty pty;
-    recordPortInUse(pty);
+    ASSERT_NO_FATAL_FAILURE(recordPortInUse(pty.path()));
     EXPECT_EQ(CommClose(3), 0);
     EXPECT_EQ(errorText(), "Error (-1): CommOpen - Port in use.");
 
@@ -192,16 +159,9 @@ TEST_F(ModComm, ClosingASlotThatIsNotOpenGivesZeroAndDoesNothing)
 
 TEST_F(ModComm, ReadReturnsAllThatWaitsOrWaitsForTheRequestedCount)
 {
-    struct Case {
-        std::string waiting;
-        int32_t requested;
-    };
-    // Nothing waiting returns at once; 5 waiting and 2 asked reads the 5; 2
-    // waiting and 10 asked waits up to the 1000 ms time-out and gives the 2.
-    const Case cases[] = {{"", 10}, {"abcde", 2}, {"xy", 10}, {std::string("\0\r\n\x11\x13\x7f\xff", 7), 7}};
     Pty pty;
     ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
-    for (const Case& c : cases) {
+    for (const ReadCase& c : kReadCases) {
         pty.send(c.waiting);
         std::string text = "old";
         const int yields = clock.yieldCount();
@@ -268,21 +228,11 @@ TEST_F(ModComm, FailuresAfterTheDeviceHangsUpAreRecordedWithTheirSource)
 
 TEST_F(ModComm, LinesTheDeviceRefusesAreRecordedWithTheirSource)
 {
-    // A pseudo-terminal takes a break but has no modem lines.
     Pty pty;
-    recordPortInUse(pty);
+    ASSERT_NO_FATAL_FAILURE(recordPortInUse(pty.path()));
     CommClose(4);
     ASSERT_EQ(CommOpen(1, pty.path(), "9600,N,8,1"), 0);
-    struct Case {
-        int16_t line;
-        int16_t state;
-        int32_t result;
-    };
-    const Case cases[] = {
-        {kLineBreak, -1, 0},   {kLineBreak, 0, 0}, {kLineDtr, -1, ENOTTY},
-        {kLineRts, 0, ENOTTY}, {4, -1, EINVAL},    {0, 1, EINVAL},
-    };
-    for (const Case& c : cases) {
+    for (const LineCase& c : kLineCases) {
         const CommError before = LastCommError();
         EXPECT_EQ(CommSetLine(1, c.line, c.state), c.result) << "line " << c.line << " state " << c.state;
         if (c.result == 0) {
@@ -295,7 +245,7 @@ TEST_F(ModComm, LinesTheDeviceRefusesAreRecordedWithTheirSource)
     }
 
     int16_t state = 7;
-    EXPECT_EQ(CommReadCD(1, kModemRlsdOn, state), ENOTTY);
+    EXPECT_EQ(CommReadCD(1, kModemRlsdOn, state), kNoModemLines);
     EXPECT_EQ(state, 7);
     EXPECT_EQ(errorText(), "Error (25): CommReadCD (GetCommModemStatus) - Inappropriate ioctl for device");
 }
@@ -390,13 +340,10 @@ TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
     second.send("zz");
 
     std::string text;
-    EXPECT_EQ(CommFlush(1), EBADF);
-    EXPECT_EQ(LastCommError().Source, "CommFlush (PurgeComm)");
-    EXPECT_EQ(CommSet(1, "2400"), EBADF);
-    EXPECT_EQ(LastCommError().Source, "CommSet (GetCommState)");
-    EXPECT_EQ(CommWrite(1, "x"), -1);
-    EXPECT_EQ(LastCommError().Source, "CommWrite (WriteFile)");
-    EXPECT_EQ(CommRead(1, text, 2), -1);
+    for (const ClosedSlotCall& c : callsOnClosedSlot1(text)) {
+        EXPECT_EQ(c.call(), c.result) << c.source;
+        EXPECT_EQ(LastCommError().Source, c.source);
+    }
     EXPECT_EQ(errorText(), "Error (9): CommRead (ClearCommError) - Bad file descriptor");
 
     EXPECT_EQ(CommRead(2, text, 2), 2);
@@ -408,25 +355,10 @@ TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
 TEST_F(ModComm, ASlotOutside1To4IsCaughtUnderTheRoutinesName)
 {
     Pty pty;
-    struct Case {
-        const char* routine;
-        std::function<int32_t(int16_t)> call;
-        int32_t result;
-    };
     std::string text = "old";
     int16_t state = 7;
-    const Case cases[] = {
-        {"CommOpen", [&](int16_t s) { return CommOpen(s, pty.path(), "9600,N,8,1"); }, EINVAL},
-        {"CommSet", [](int16_t s) { return CommSet(s, "9600,N,8,1"); }, EINVAL},
-        {"CommClose", [](int16_t s) { return CommClose(s); }, EINVAL},
-        {"CommFlush", [](int16_t s) { return CommFlush(s); }, EINVAL},
-        {"CommRead", [&](int16_t s) { return CommRead(s, text, 5); }, -1},
-        {"CommWrite", [](int16_t s) { return CommWrite(s, "abc"); }, 0},
-        {"CommReadCD", [&](int16_t s) { return CommReadCD(s, kModemCtsOn, state); }, EINVAL},
-        {"CommSetLine", [](int16_t s) { return CommSetLine(s, kLineDtr, -1); }, EINVAL},
-    };
-    for (int16_t slot : {0, 5, -1}) {
-        for (const Case& c : cases) {
+    for (int16_t slot : kSlotsOutside1To4) {
+        for (const SlotCall& c : callsOnASlot(pty.path(), text, state)) {
             EXPECT_EQ(c.call(slot), c.result) << c.routine << " slot " << slot;
             EXPECT_EQ(errorText(), "Error (22): " + std::string(c.routine) + " - Port slot " + std::to_string(slot) +
                                        " is not 1 to 4.");

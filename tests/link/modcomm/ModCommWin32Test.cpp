@@ -3,50 +3,23 @@
 // device side it plays: the calls go through wine's serial layer to a real
 // terminal. Where wine answers otherwise than Windows, the case says so and
 // checks each system's own answer; what a pseudo-terminal lacks (modem
-// lines, a parity bit) is said where a case meets it.
-#include <functional>
+// lines, a parity bit) is said where a case meets it. The cases the POSIX
+// layer shares, but for the error number, are in ModCommCases.h.
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "ComDevice.h"
-#include "base/VirtualClock.h"
+#include "ModCommCases.h"
 #include "link/modcomm/modCOMM.h"
 
 using namespace ferovia;
 using namespace ferovia::modCOMM;
-using ferovia::test::ComDevice;
+using namespace ferovia::test;
 
 namespace {
 
-class ModComm : public testing::Test {
-protected:
-    void SetUp() override { SetEventPump(&clock); }
-    void TearDown() override
-    {
-        for (int16_t slot = 1; slot <= kPortSlots; ++slot) CommClose(slot);
-        SetEventPump(nullptr);
-    }
-    std::string errorText()
-    {
-        std::string text;
-        CommErrorText(text);
-        return text;
-    }
-
-    VirtualClock clock;
-};
-
-std::string allByteValues(int times)
-{
-    std::string bytes;
-    for (int t = 0; t < times; ++t) {
-        for (int v = 0; v < 256; ++v) {
-            bytes.push_back(static_cast<char>(v));
-        }
-    }
-    return bytes;
-}
+class ModComm : public ModCommFixture {};
 
 }  // namespace
 
@@ -73,21 +46,17 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
     ComDevice device;
     ComDevice gone;
     gone.hangUp();
-    struct Case {
-        const char* name;
-        std::string path;
-        std::string mode;
-        const char* source;
-        int16_t stillOpen;
+    auto pathOf = [&](OpenedDevice opened) -> std::string {
+        if (opened == OpenedDevice::NotThere) return gone.path;
+        if (opened == OpenedDevice::NotASerialPort) return "NUL";
+        return device.path;
     };
-    const Case cases[] = {
-        {"device gone", gone.path, "9600,N,8,1", "CommOpen (CreateFile)", 0},
-        {"not a serial port", "NUL", "9600,N,8,1", "CommOpen (SetupComm)", -1},
-        {"unknown mode item", device.path, "baud=9600 colour=red", "CommOpen (BuildCommDCB)", -1},
-    };
-    for (const Case& c : cases) {
-        const int32_t code = CommOpen(2, c.path, c.mode);
+    for (const RefusedOpen& c : kRefusedOpens) {
+        const int32_t code = CommOpen(2, pathOf(c.device), c.mode);
         EXPECT_NE(code, 0) << c.name;
+        if (c.error != kAnyError) {
+            EXPECT_EQ(code, c.error) << c.name;
+        }
         EXPECT_EQ(LastCommError().Code, code) << c.name;
         EXPECT_EQ(LastCommError().Source, c.source) << c.name;
         EXPECT_EQ(LastCommError().Message, SystemMessageText(code)) << c.name;
@@ -99,9 +68,6 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
         EXPECT_EQ(CommClose(2), 0) << c.name;
         EXPECT_EQ(PortTable()[2].IsOpen, 0) << c.name;
     }
-    EXPECT_EQ(CommOpen(2, gone.path, "9600,N,8,1"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(CommOpen(2, device.path, "baud=9600 colour=red"), ERROR_INVALID_PARAMETER);
-    CommClose(2);
 
     // Windows keeps a serial device to the one handle that opened it: another
     // slot is refused. Wine does not: the second open succeeds.
@@ -118,8 +84,7 @@ TEST_F(ModComm, RefusedOpensRecordTheFailedCall)
 TEST_F(ModComm, ClosingASlotThatIsNotOpenGivesZeroAndDoesNothing)
 {
     ComDevice device;
-    ASSERT_EQ(CommOpen(4, device.path, "9600,N,8,1"), 0);
-    ASSERT_EQ(CommOpen(4, device.path, "9600,N,8,1"), -1);
+    ASSERT_NO_FATAL_FAILURE(recordPortInUse(device.path));
     EXPECT_EQ(CommClose(3), 0);
     EXPECT_EQ(errorText(), "Error (-1): CommOpen - Port in use.");
 
@@ -134,16 +99,9 @@ TEST_F(ModComm, ClosingASlotThatIsNotOpenGivesZeroAndDoesNothing)
 
 TEST_F(ModComm, ReadReturnsAllThatWaitsOrWaitsForTheRequestedCount)
 {
-    struct Case {
-        std::string waiting;
-        int32_t requested;
-    };
-    // Nothing waiting returns at once; 5 waiting and 2 asked reads the 5; 2
-    // waiting and 10 asked waits up to the 1000 ms time-out and gives the 2.
-    const Case cases[] = {{"", 10}, {"abcde", 2}, {"xy", 10}, {std::string("\0\r\n\x11\x13\x7f\xff", 7), 7}};
     ComDevice device;
     ASSERT_EQ(CommOpen(1, device.path, "9600,N,8,1"), 0);
-    for (const Case& c : cases) {
+    for (const ReadCase& c : kReadCases) {
         device.send(c.waiting);
         std::string text = "old";
         const int yields = clock.yieldCount();
@@ -216,28 +174,11 @@ TEST_F(ModComm, FailuresAfterTheDeviceHangsUpAreRecordedWithTheirSource)
 
 TEST_F(ModComm, LinesTheDeviceRefusesAreRecordedWithTheirSource)
 {
-    // A pseudo-terminal takes a break but has no modem lines: wine answers
-    // ERROR_NOT_SUPPORTED for them. Function code 0 (another line) is refused
-    // by the system itself.
     ComDevice device;
-    ASSERT_EQ(CommOpen(4, device.path, "9600,N,8,1"), 0);
-    ASSERT_EQ(CommOpen(4, device.path, "9600,N,8,1"), -1);
+    ASSERT_NO_FATAL_FAILURE(recordPortInUse(device.path));
     CommClose(4);
     ASSERT_EQ(CommOpen(1, device.path, "9600,N,8,1"), 0);
-    struct Case {
-        int16_t line;
-        int16_t state;
-        int32_t result;
-    };
-    const Case cases[] = {
-        {kLineBreak, -1, 0},
-        {kLineBreak, 0, 0},
-        {kLineDtr, -1, ERROR_NOT_SUPPORTED},
-        {kLineRts, 0, ERROR_NOT_SUPPORTED},
-        {4, -1, ERROR_INVALID_PARAMETER},
-        {0, 1, ERROR_INVALID_PARAMETER},
-    };
-    for (const Case& c : cases) {
+    for (const LineCase& c : kLineCases) {
         const CommError before = LastCommError();
         EXPECT_EQ(CommSetLine(1, c.line, c.state), c.result) << "line " << c.line << " state " << c.state;
         if (c.result == 0) {
@@ -250,7 +191,7 @@ TEST_F(ModComm, LinesTheDeviceRefusesAreRecordedWithTheirSource)
     }
 
     int16_t state = 7;
-    EXPECT_EQ(CommReadCD(1, kModemRlsdOn, state), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(CommReadCD(1, kModemRlsdOn, state), kNoModemLines);
     EXPECT_EQ(state, 7);
     EXPECT_EQ(LastCommError().Source, "CommReadCD (GetCommModemStatus)");
 }
@@ -308,13 +249,10 @@ TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
     second.send("zz");
 
     std::string text;
-    EXPECT_EQ(CommFlush(1), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(LastCommError().Source, "CommFlush (PurgeComm)");
-    EXPECT_EQ(CommSet(1, "2400"), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(LastCommError().Source, "CommSet (GetCommState)");
-    EXPECT_EQ(CommWrite(1, "x"), -1);
-    EXPECT_EQ(LastCommError().Source, "CommWrite (WriteFile)");
-    EXPECT_EQ(CommRead(1, text, 2), -1);
+    for (const ClosedSlotCall& c : callsOnClosedSlot1(text)) {
+        EXPECT_EQ(c.call(), c.result) << c.source;
+        EXPECT_EQ(LastCommError().Source, c.source);
+    }
     EXPECT_EQ(errorText(), "Error (6): CommRead (ClearCommError) - " + SystemMessageText(ERROR_INVALID_HANDLE));
 
     EXPECT_EQ(CommRead(2, text, 2), 2);
@@ -326,25 +264,10 @@ TEST_F(ModComm, AClosedSlotNeverReachesThePortOpenedAfterIt)
 TEST_F(ModComm, ASlotOutside1To4IsCaughtUnderTheRoutinesName)
 {
     ComDevice device;
-    struct Case {
-        const char* routine;
-        std::function<int32_t(int16_t)> call;
-        int32_t result;
-    };
     std::string text = "old";
     int16_t state = 7;
-    const Case cases[] = {
-        {"CommOpen", [&](int16_t s) { return CommOpen(s, device.path, "9600,N,8,1"); }, ERROR_INVALID_PARAMETER},
-        {"CommSet", [](int16_t s) { return CommSet(s, "9600,N,8,1"); }, ERROR_INVALID_PARAMETER},
-        {"CommClose", [](int16_t s) { return CommClose(s); }, ERROR_INVALID_PARAMETER},
-        {"CommFlush", [](int16_t s) { return CommFlush(s); }, ERROR_INVALID_PARAMETER},
-        {"CommRead", [&](int16_t s) { return CommRead(s, text, 5); }, -1},
-        {"CommWrite", [](int16_t s) { return CommWrite(s, "abc"); }, 0},
-        {"CommReadCD", [&](int16_t s) { return CommReadCD(s, kModemCtsOn, state); }, ERROR_INVALID_PARAMETER},
-        {"CommSetLine", [](int16_t s) { return CommSetLine(s, kLineDtr, -1); }, ERROR_INVALID_PARAMETER},
-    };
-    for (int16_t slot : {0, 5, -1}) {
-        for (const Case& c : cases) {
+    for (int16_t slot : kSlotsOutside1To4) {
+        for (const SlotCall& c : callsOnASlot(device.path, text, state)) {
             EXPECT_EQ(c.call(slot), c.result) << c.routine << " slot " << slot;
             EXPECT_EQ(errorText(), "Error (87): " + std::string(c.routine) + " - Port slot " + std::to_string(slot) +
                                        " is not 1 to 4.");
