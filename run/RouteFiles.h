@@ -48,6 +48,14 @@ inline bool isLoopCode(int code)
 {
     return code == kLoopCode || code == kExportedLoopCode;
 }
+// The wording of a wait on detector n (the step's DurationCode 100 + n), as a
+// route's duration is written and read back ("attendre le détecteur 3") and
+// as every window tells it: kDetectorWaitWords, then the number.
+inline constexpr std::string_view kDetectorWaitWords = "attendre le détecteur ";
+inline std::string detectorWaitText(int detector)
+{
+    return std::string(kDetectorWaitWords) + std::to_string(detector);
+}
 // The DurationCode of the stop steps that close a route.
 constexpr int16_t kStopDurationCode = 5;
 

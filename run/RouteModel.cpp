@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kNewRouteName = "nouveau trajet";
 constexpr const char* kBackToStart = "retour au début";
 constexpr const char* kExportedBackToStart = "retour au début (200)";
-constexpr const char* kDetectorWait = "attendre le détecteur ";
 constexpr const char* kRawCode = "code ";
 constexpr int kLongestSeconds = kLoopCode - 1;
 
@@ -79,7 +78,7 @@ std::string durationText(int16_t code)
     if (code == kLoopCode) return kBackToStart;
     if (code == kExportedLoopCode) return kExportedBackToStart;
     if (code >= kFirstDetectorCode && code <= kLastDetectorCode) {
-        return kDetectorWait + std::to_string(code - kLoopCode);
+        return detectorWaitText(code - kLoopCode);
     }
     return kRawCode + std::to_string(code);
 }
@@ -89,9 +88,9 @@ int16_t durationCodeFromText(std::string_view text)
     const std::string_view t = trimmed(text);
     if (t == kBackToStart) return kLoopCode;
     if (t == kExportedBackToStart) return kExportedLoopCode;
-    if (startsWith(t, kDetectorWait)) {
-        const int detector = wholeNumberFromText(t.substr(std::string_view(kDetectorWait).size()), "Durée : détecteur",
-                                                 1, kLastDetectorCode - kLoopCode);
+    if (startsWith(t, kDetectorWaitWords)) {
+        const int detector = wholeNumberFromText(t.substr(kDetectorWaitWords.size()), "Durée : détecteur", 1,
+                                                 kLastDetectorCode - kLoopCode);
         return static_cast<int16_t>(kLoopCode + detector);
     }
     if (startsWith(t, kRawCode)) return int16FromText(t.substr(std::string_view(kRawCode).size()), "Durée : code");

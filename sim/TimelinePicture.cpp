@@ -30,6 +30,15 @@ constexpr int kLegendHeight = 70;
 constexpr int kMinWidth = 1180;  // the legend
 constexpr int kLastSpeed = 19;
 
+// The colours of the lanes that the legend shows again.
+constexpr QColor kBarOutline(60, 60, 60);
+constexpr double kBarOutlineWidth = 0.6;
+constexpr QColor kSoundColour(110, 40, 150);
+constexpr QColor kLoopColour(0, 120, 60);
+constexpr double kLoopPenWidth = 1.5;
+// The warnings' numbers, on the picture and in the list below it.
+constexpr QColor kWarningText(170, 0, 0);
+
 QFont pictureFont(int pixels, bool bold = false)
 {
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -94,7 +103,7 @@ void drawWarningGlyph(QPainter& p, QPointF top, int number)
     p.setBrush(QColor(220, 30, 30));
     p.drawPolygon(triangle);
     p.setFont(pictureFont(10, true));
-    p.setPen(QColor(170, 0, 0));
+    p.setPen(kWarningText);
     p.drawText(top + QPointF(8, 10), QString::number(number));
 }
 
@@ -136,7 +145,9 @@ QString stepDescription(const TimelineLane& lane, const TimelineStep& step)
     }
     lines << QStringLiteral("Fonctions : ") + (functions.isEmpty() ? QStringLiteral("aucune") : functions.join(' '));
     if (int detector = detectorWaitedOn(f)) {
-        lines << QStringLiteral("Durée %1 : attente du détecteur %2").arg(f.DurationCode).arg(detector);
+        lines << QStringLiteral("Durée %1 : %2")
+                     .arg(f.DurationCode)
+                     .arg(QString::fromStdString(detectorWaitText(detector)));
     } else if (isLoopCode(f.DurationCode)) {
         lines << QStringLiteral("Durée %1 : retour à l'étape 1").arg(f.DurationCode);
     } else {
@@ -242,14 +253,7 @@ void TimelinePicture::paintAxis(QPainter& p) const
     p.drawLine(QPointF(end, axisY), QPointF(end, bottom));
 
     // Warnings that concern no one lane sit on the axis.
-    double warningsEnd = -1e9;
-    for (std::size_t i = 0; i < timeline_.warnings.size(); ++i) {
-        const TimelineWarning& w = timeline_.warnings[i];
-        if (w.lane >= 0) continue;
-        double x = std::max(xOf(w.time), warningsEnd);
-        drawWarningGlyph(p, QPointF(x, axisY + 1), static_cast<int>(i + 1));
-        warningsEnd = x + 14 + 7 * QString::number(i + 1).size();
-    }
+    paintWarningMarks(p, -1, axisY + 1);
 }
 
 void TimelinePicture::paintLane(QPainter& p, int index) const
@@ -257,10 +261,21 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
     const TimelineLane& lane = timeline_.lanes[index];
     const double top = laneTop(index);
     const double barTop = top + kBarTop;
+    paintLaneName(p, index);
+    paintSteps(p, lane, barTop);
+    paintMarks(p, lane, top);
+    paintLoopBacks(p, lane, barTop);
+    if (lane.finishedAt) drawFinishFlag(p, xOf(*lane.finishedAt), barTop);
+    paintWarningMarks(p, index, barTop + kBarHeight + 2);
+}
+
+void TimelinePicture::paintLaneName(QPainter& p, int index) const
+{
+    const TimelineLane& lane = timeline_.lanes[index];
+    const double top = laneTop(index);
     const bool firstOfItinerary = index == 0 || timeline_.lanes[index - 1].itinerary != lane.itinerary ||
                                   timeline_.lanes[index - 1].train >= lane.train;
-
-    // Lane name; a line above the first lane of each itinerary.
+    // A line above the first lane of each itinerary.
     if (firstOfItinerary) {
         p.setPen(QPen(QColor(120, 120, 120), 1));
         p.drawLine(QPointF(4, top), QPointF(size().width() - 4, top));
@@ -276,8 +291,10 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
     p.drawText(QPointF(10, top + 52),
                metrics.elidedText(QStringLiteral("« %1 »").arg(QString::fromStdString(lane.route)), Qt::ElideRight,
                                   kLeft - 20));
+}
 
-    // The steps.
+void TimelinePicture::paintSteps(QPainter& p, const TimelineLane& lane, double barTop) const
+{
     QFont barFont = pictureFont(10, true);
     QFontMetrics barMetrics(barFont);
     p.setFont(barFont);
@@ -285,7 +302,7 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
         double x0 = xOf(step.start);
         double width = std::max((step.end - step.start) * scale_, 1.0);
         QRectF bar(x0, barTop, width, kBarHeight);
-        p.setPen(QPen(QColor(60, 60, 60), 0.6));
+        p.setPen(QPen(kBarOutline, kBarOutlineWidth));
         p.setBrush(speedColour(step.fields.Speed));
         p.drawRect(bar);
         int detector = detectorWaitedOn(step.fields);
@@ -303,10 +320,13 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
             p.drawText(box, Qt::AlignCenter, label);
         }
     }
+}
 
-    // Marks above the bars, turnouts in one row and sounds in the next; a
-    // mark that would cover the one before it in its row is left out (the
-    // bar's tooltip still tells its step).
+void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double top) const
+{
+    // Turnouts in one row and sounds in the next; a mark that would cover
+    // the one before it in its row is left out (the bar's tooltip still
+    // tells its step).
     QFont markFont = pictureFont(10);
     QFontMetrics markMetrics(markFont);
     double turnoutsEnd = -1e9;
@@ -324,7 +344,7 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
     for (const SoundMark& m : lane.sounds) {
         double x = xOf(m.time);
         if (x - 4 < soundsEnd) continue;
-        QColor colour = m.alarm ? QColor(200, 0, 0) : QColor(110, 40, 150);
+        QColor colour = m.alarm ? QColor(200, 0, 0) : kSoundColour;
         QString text =
             m.alarm ? QStringLiteral("alarme") : QString::fromStdString(std::filesystem::path(m.file).stem().string());
         p.setFont(pictureFont(13, true));
@@ -334,25 +354,28 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
         p.drawText(QPointF(x + 6, top + kSoundRow + 12), text);
         soundsEnd = x + 6 + markMetrics.horizontalAdvance(text) + 3;
     }
+}
 
-    // Loops back to step 1.
+void TimelinePicture::paintLoopBacks(QPainter& p, const TimelineLane& lane, double barTop) const
+{
     for (double when : lane.loopBacks) {
         double x = xOf(when);
-        p.setPen(QPen(QColor(0, 120, 60), 1.5));
+        p.setPen(QPen(kLoopColour, kLoopPenWidth));
         p.drawLine(QPointF(x, barTop - 3), QPointF(x, barTop + kBarHeight + 3));
         p.setFont(pictureFont(13, true));
         p.drawText(QPointF(x + 2, barTop + kBarHeight + 15), QStringLiteral("↺"));
     }
+}
 
-    if (lane.finishedAt) drawFinishFlag(p, xOf(*lane.finishedAt), barTop);
-
+void TimelinePicture::paintWarningMarks(QPainter& p, int lane, double top) const
+{
     // Warnings at one instant stand side by side.
     double warningsEnd = -1e9;
     for (std::size_t i = 0; i < timeline_.warnings.size(); ++i) {
         const TimelineWarning& w = timeline_.warnings[i];
-        if (w.lane != index) continue;
+        if (w.lane != lane) continue;
         double x = std::max(xOf(w.time), warningsEnd);
-        drawWarningGlyph(p, QPointF(x, barTop + kBarHeight + 2), static_cast<int>(i + 1));
+        drawWarningGlyph(p, QPointF(x, top), static_cast<int>(i + 1));
         warningsEnd = x + 14 + 7 * QString::number(i + 1).size();
     }
 }
@@ -361,7 +384,7 @@ void TimelinePicture::paintWarnings(QPainter& p) const
 {
     if (timeline_.warnings.empty()) return;
     double y = warningsTop();
-    p.setPen(QColor(170, 0, 0));
+    p.setPen(kWarningText);
     p.setFont(pictureFont(13, true));
     p.drawText(QPointF(12, y + 16), QStringLiteral("Attention"));
     p.setFont(pictureFont(12));
@@ -384,7 +407,7 @@ void TimelinePicture::paintLegend(QPainter& p) const
     double x = 80;
     for (int speed = 0; speed <= kLastSpeed; ++speed) {
         QRectF box(x, y, 18, 16);
-        p.setPen(QPen(QColor(60, 60, 60), 0.6));
+        p.setPen(QPen(kBarOutline, kBarOutlineWidth));
         p.setBrush(speedColour(speed));
         p.drawRect(box);
         if (speed % 5 == 0 || speed == kLastSpeed) {
@@ -395,7 +418,7 @@ void TimelinePicture::paintLegend(QPainter& p) const
     }
     x += 20;
     QRectF hatch(x, y, 36, 16);
-    p.setPen(QPen(QColor(60, 60, 60), 0.6));
+    p.setPen(QPen(kBarOutline, kBarOutlineWidth));
     p.setBrush(speedColour(8));
     p.drawRect(hatch);
     drawHatching(p, hatch);
@@ -406,14 +429,14 @@ void TimelinePicture::paintLegend(QPainter& p) const
     p.setPen(Qt::black);
     p.drawText(QPointF(x + 14, y + 12), QStringLiteral("aiguille→position"));
     x += 140;
-    p.setPen(QColor(110, 40, 150));
+    p.setPen(kSoundColour);
     p.setFont(pictureFont(13, true));
     p.drawText(QPointF(x, y + 13), QStringLiteral("♪"));
     p.setFont(pictureFont(11));
     p.setPen(Qt::black);
     p.drawText(QPointF(x + 12, y + 12), QStringLiteral("son"));
     x += 50;
-    p.setPen(QPen(QColor(0, 120, 60), 1.5));
+    p.setPen(QPen(kLoopColour, kLoopPenWidth));
     p.setFont(pictureFont(13, true));
     p.drawText(QPointF(x, y + 13), QStringLiteral("↺"));
     p.setFont(pictureFont(11));

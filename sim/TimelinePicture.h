@@ -46,7 +46,15 @@ public:
 
 private:
     void paintAxis(QPainter& painter) const;
+    // A lane: its name, its steps' bars, the marks above them, its loops
+    // back, its finish flag, its warnings.
     void paintLane(QPainter& painter, int lane) const;
+    void paintLaneName(QPainter& painter, int lane) const;
+    void paintSteps(QPainter& painter, const TimelineLane& lane, double barTop) const;
+    void paintMarks(QPainter& painter, const TimelineLane& lane, double top) const;
+    void paintLoopBacks(QPainter& painter, const TimelineLane& lane, double barTop) const;
+    // The numbered glyphs of the warnings of a lane (-1: of no one lane), from top.
+    void paintWarningMarks(QPainter& painter, int lane, double top) const;
     void paintWarnings(QPainter& painter) const;
     void paintLegend(QPainter& painter) const;
     double warningsTop() const;

@@ -95,7 +95,7 @@ TEST(TimelinePicture, PointerFindsTheStepAndItsFields)
     EXPECT_TRUE(text.contains(QStringLiteral("Étape 2 : de "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Adresse 5, sens 0, vitesse 9"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Fonctions : F1"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Durée 105 : attente du détecteur 5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Durée 105 : attendre le détecteur 5"))) << text.toStdString();
 
     // Above the bar (the marks' rows), between the lanes, before the start.
     EXPECT_FALSE(picture.stepAt({x, picture.laneTop(1) + 10}).has_value());

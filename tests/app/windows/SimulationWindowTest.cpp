@@ -62,7 +62,7 @@ TEST(SimulationWindow, OpensFromTheToolsMenuOnTheSelectionAndZooms)
     QHelpEvent help(QEvent::ToolTip, point, view.mapToGlobal(point));
     QApplication::sendEvent(&view, &help);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Durée 105 : attente du détecteur 5")))
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Durée 105 : attendre le détecteur 5")))
         << QToolTip::text().toStdString();
     QToolTip::hideText();
 
