@@ -2,22 +2,29 @@
 #include <iostream>
 
 #include "app/cli/CommandLine.h"
-#include "base/FrenchText.h"
+#include "app/cli/Options.h"
 #include "base/PrintedCaptions.h"
 #include "record/RouteBuilder.h"
 
 namespace ferovia {
 
+namespace {
+
+const CommandSyntax kSyntax{
+    .name = "build",
+    .usage = "ferovia [-C DOSSIER] build",
+    .about = "Crée les étapes du trajet (trajettemp1.txt) depuis l'enregistrement temp.txt.\n",
+};
+
+}  // namespace
+
 int buildCommand(const Arguments& args)
 {
-    if (!args.empty()) {
-        std::cerr << "ferovia build : option inconnue " << guillemets(args.front()) << ".\n"
-                  << "Usage : ferovia [-C DOSSIER] build\n";
-        return 2;
-    }
-    return runReportingErrors(WithQt::no, [] {
-        PrintedCaptions captions(std::cout);
-        BuildRoute(captions);
+    return runWithOptions(kSyntax, args, [](const ReadArguments&) {
+        return runReportingErrors(WithQt::no, [] {
+            PrintedCaptions captions(std::cout);
+            BuildRoute(captions);
+        });
     });
 }
 

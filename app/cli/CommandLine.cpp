@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/cli/Options.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
 #include "base/Version.h"
@@ -15,20 +16,47 @@ namespace ferovia {
 
 namespace {
 
-int printVersion(const Arguments&)
+const CommandSyntax kVersionSyntax{
+    .name = "--version",
+    .usage = "ferovia --version",
+    .about = "Affiche la version du programme.\n",
+};
+
+const CommandSyntax kHelpSyntax{
+    .name = "--help",
+    .usage = "ferovia --help",
+    .about = "Liste les commandes, chacune avec son usage.\n",
+};
+
+int printVersion(const Arguments& args)
 {
-    std::cout << "ferovia " FEROVIA_VERSION "\n";
-    return 0;
+    return runWithOptions(kVersionSyntax, args, [](const ReadArguments&) {
+        std::cout << "ferovia " FEROVIA_VERSION "\n";
+        return 0;
+    });
 }
 
-int printHelp(const Arguments&)
+int printHelp(const Arguments& args)
 {
-    std::cout << "Usage : ferovia [-C DOSSIER] [COMMANDE] [OPTIONS]\n"
-                 "Sans commande, ouvre la fenêtre principale « Commande automatique du réseau ».\n"
-                 "  -C DOSSIER     travaille dans DOSSIER (fichiers de réglages, itinéraires, trajets)\n\n"
-                 "Commandes :\n";
-    for (const CommandEntry& c : commands()) std::cout << "  " << c.usage << "\n";
-    return 0;
+    return runWithOptions(kHelpSyntax, args, [](const ReadArguments&) {
+        std::cout << "Usage : ferovia [-C DOSSIER] [COMMANDE] [OPTIONS]\n"
+                     "Sans commande, ouvre la fenêtre principale « Commande automatique du réseau ».\n"
+                     "  -C DOSSIER     travaille dans DOSSIER (fichiers de réglages, itinéraires, trajets)\n\n"
+                     "Commandes :\n";
+        for (const CommandEntry& c : commands()) std::cout << "  " << c.usage << "\n";
+        std::cout << "\n« ferovia COMMANDE --help » affiche l'usage et les options de la commande.\n";
+        return 0;
+    });
+}
+
+// Why the folder of -C cannot be the working directory, in French; the
+// system's own words for a reason not foreseen.
+std::string folderFaultMessage(std::error_code ec)
+{
+    if (ec == std::errc::no_such_file_or_directory) return "le dossier n'existe pas";
+    if (ec == std::errc::not_a_directory) return "ce n'est pas un dossier";
+    if (ec == std::errc::permission_denied) return "accès refusé";
+    return ec.message();
 }
 
 }  // namespace
@@ -135,7 +163,7 @@ int runCommandLine(int argc, char** argv)
         std::filesystem::current_path(argv[i + 1], ec);
         if (ec) {
             std::cerr << "ferovia : impossible d'aller dans le dossier " << guillemets(argv[i + 1]) << " ("
-                      << ec.message() << ").\n";
+                      << folderFaultMessage(ec) << ").\n";
             return 2;
         }
         i += 2;

@@ -1,48 +1,63 @@
 // ferovia [-C DIR] export --workbook N --sheet N [--loop] [--append]: the
 // transfer of "trajettemp1.txt" into the route workbook, without a window.
+#include <cstdint>
 #include <iostream>
-#include <optional>
+#include <limits>
 
 #include "app/cli/CommandLine.h"
-#include "base/qt/ProgramFolder.h"
-#include "base/FrenchText.h"
+#include "app/cli/Options.h"
 #include "base/PrintedCaptions.h"
-#include "base/WholeNumber.h"
+#include "base/qt/ProgramFolder.h"
 #include "record/WorkbookExport.h"
 
 namespace ferovia {
 
+namespace {
+
+// The workbook and sheet numbers are those of the recording window's fields.
+Option numberOption(std::string name, std::string help)
+{
+    return {.name = std::move(name),
+            .value = OptionValue::number,
+            .valueName = "N",
+            .help = std::move(help),
+            .low = std::numeric_limits<int16_t>::min(),
+            .high = std::numeric_limits<int16_t>::max()};
+}
+
+const CommandSyntax kSyntax{
+    .name = "export",
+    .usage = "ferovia [-C DOSSIER] export --workbook N --sheet N [--loop] [--append]",
+    .about =
+        "Transfère les étapes de trajettemp1.txt dans le classeur « trajet N.xls » du dossier du programme\n"
+        "(LibreOffice Calc), comme « Transférer dans FEROVIA » de la fenêtre d'enregistrement.\n",
+    .options = {numberOption("--workbook", "numéro du classeur « trajet N.xls »"),
+                numberOption("--sheet", "numéro de la feuille, 1 pour la première"),
+                {.name = "--loop", .help = "trajet en boucle : la dernière étape reçoit 200"},
+                {.name = "--append", .help = "ajouter au trajet : écrit sous les lignes déjà remplies de la feuille"}},
+    .wording = Wording::unknownOrIncomplete,
+    .refusals = Refusals::valueFails,
+};
+
+}  // namespace
+
 int exportCommand(const Arguments& args)
 {
-    const char* usage = "Usage : ferovia [-C DOSSIER] export --workbook N --sheet N [--loop] [--append]\n";
-    std::optional<std::string> workbook;
-    std::optional<std::string> sheet;
-    WorkbookExportRequest request;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--workbook" && i + 1 < args.size()) {
-            workbook = args[++i];
-        } else if (args[i] == "--sheet" && i + 1 < args.size()) {
-            sheet = args[++i];
-        } else if (args[i] == "--loop") {
-            request.loop = true;
-        } else if (args[i] == "--append") {
-            request.append = true;
-        } else {
-            std::cerr << "ferovia export : option inconnue ou incomplète " << guillemets(args[i]) << ".\n" << usage;
-            return 2;
+    return runWithOptions(kSyntax, args, [](const ReadArguments& read) {
+        const std::optional<int> workbook = read.number("--workbook");
+        const std::optional<int> sheet = read.number("--sheet");
+        if (!workbook || !sheet) {
+            throw UsageError("indiquez le numéro du classeur (--workbook) et de la feuille (--sheet).");
         }
-    }
-    if (!workbook || !sheet) {
-        std::cerr << "ferovia export : indiquez le numéro du classeur (--workbook) et de la feuille (--sheet).\n"
-                  << usage;
-        return 2;
-    }
-
-    return runReportingErrors(WithQt::no, [&] {
-        PrintedCaptions captions(std::cout);
-        request.workbookNumber = int16FromText(*workbook, "Option --workbook");
-        request.sheetIndex = int16FromText(*sheet, "Option --sheet");
-        exportDraftRoute(request, captions, programFolder());
+        WorkbookExportRequest request;
+        request.workbookNumber = static_cast<int16_t>(*workbook);
+        request.sheetIndex = static_cast<int16_t>(*sheet);
+        request.loop = read.has("--loop");
+        request.append = read.has("--append");
+        return runReportingErrors(WithQt::no, [&] {
+            PrintedCaptions captions(std::cout);
+            exportDraftRoute(request, captions, programFolder());
+        });
     });
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Options.h"
 #include "base/DataFiles.h"
 #include "base/FrenchText.h"
 #include "base/WholeNumber.h"
@@ -16,13 +17,22 @@ namespace ferovia {
 
 namespace {
 
-constexpr const char* kUsage = "Usage : ferovia [-C DOSSIER] itinerary show [N] | set N [--name TEXTE] TRAJET…\n";
-
-int usageError(const std::string& what)
-{
-    std::cerr << "ferovia itinerary : " << frenchSpacing(what) << "\n" << kUsage;
-    return 2;
-}
+const CommandSyntax kSyntax{
+    .name = "itinerary",
+    .usage = "ferovia [-C DOSSIER] itinerary show [N] | set N [--name TEXTE] TRAJET…",
+    .about = "Les itinéraires " + itineraryFileName(kFirstItinerary) + " à " + itineraryFileName(kLastItinerary) +
+             " et leurs noms dans liste.txt :\n"
+             "  show [N]        l'itinéraire N, ou chacun de ceux qui ont un fichier\n"
+             "  set N TRAJET…   écrit l'itinéraire N : 1 à 4 trajets du dossier temp, un par train\n"
+             "Un trajet qui commence par « - » s'écrit après « -- » : ferovia itinerary set 3 -- -rapide\n",
+    .options = {{.name = "--name",
+                 .value = OptionValue::text,
+                 .valueName = "TEXTE",
+                 .help = "avec set : le nom de l'itinéraire N dans liste.txt",
+                 .expects = "un nom"}},
+    .operands = true,
+    .refusals = Refusals::valueFails,
+};
 
 int itineraryNumber(const std::string& text)
 {
@@ -49,50 +59,41 @@ void showItineraries(const std::vector<int>& numbers)
 
 int itineraryCommand(const Arguments& args)
 {
-    if (args.empty()) return usageError("indiquez show ou set.");
-    const std::string& action = args.front();
-    const Arguments rest(args.begin() + 1, args.end());
-    if (action == "show") {
-        if (rest.size() > 1) return usageError("show prend au plus un numéro d'itinéraire.");
-        return runReportingErrors(WithQt::no, [&] {
+    return runWithOptions(kSyntax, args, [](const ReadArguments& read) {
+        const Arguments& words = read.operands();
+        if (words.empty()) throw UsageError("indiquez show ou set.");
+        const std::string& action = words.front();
+        const Arguments rest(words.begin() + 1, words.end());
+        const std::optional<std::string> name = read.text("--name");
+        if (action != "show" && action != "set") throw UsageError("action inconnue " + guillemets(action) + ".");
+        if (name && action != "set") throw UsageError("l'option --name ne va qu'avec set.");
+        if (action == "show") {
+            if (rest.size() > 1) throw UsageError("show prend au plus un numéro d'itinéraire.");
             std::vector<int> numbers;
-            if (!rest.empty()) {
-                numbers.push_back(itineraryNumber(rest.front()));
-            } else {
-                std::error_code ec;
-                for (int n = kFirstItinerary; n <= kLastItinerary; ++n) {
-                    if (std::filesystem::exists(itineraryFileName(n), ec)) numbers.push_back(n);
+            if (!rest.empty()) numbers.push_back(itineraryNumber(rest.front()));
+            return runReportingErrors(WithQt::no, [&] {
+                if (rest.empty()) {
+                    std::error_code ec;
+                    for (int n = kFirstItinerary; n <= kLastItinerary; ++n) {
+                        if (std::filesystem::exists(itineraryFileName(n), ec)) numbers.push_back(n);
+                    }
                 }
-            }
-            showItineraries(numbers);
-        });
-    }
-    if (action == "set") {
-        std::optional<std::string> number;
-        std::optional<std::string> name;
-        std::vector<std::string> routes;
-        for (std::size_t i = 0; i < rest.size(); ++i) {
-            if (rest[i] == "--name") {
-                if (i + 1 >= rest.size()) return usageError("l'option --name attend un nom.");
-                name = rest[++i];
-            } else if (!rest[i].empty() && rest[i].front() == '-' && number) {
-                return usageError("option inconnue « " + rest[i] + " ».");
-            } else if (!number) {
-                number = rest[i];
-            } else {
-                routes.push_back(rest[i]);
-            }
+                showItineraries(numbers);
+            });
         }
-        if (!number) return usageError("set attend un numéro d'itinéraire (1 à 10) et ses trajets.");
+        if (rest.empty()) {
+            throw UsageError("set attend un numéro d'itinéraire (" + rangeText(kFirstItinerary, kLastItinerary) +
+                             ") et ses trajets.");
+        }
+        const int n = itineraryNumber(rest.front());
+        const std::vector<std::string> routes(rest.begin() + 1, rest.end());
         return runReportingErrors(WithQt::no, [&] {
-            const int n = itineraryNumber(*number);
             saveItinerary(n, routes, name);
             std::cout << "Itinéraire " << n << " enregistré : " << itineraryFileName(n);
             if (name) std::cout << ", nommé « " << *name << " » dans " << kCatalogFile;
             std::cout << ".\n";
         });
-    }
-    return usageError("action inconnue « " + action + " ».");
+    });
 }
 
 }  // namespace ferovia

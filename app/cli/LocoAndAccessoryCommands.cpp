@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/cli/CommandLine.h"
-#include "run/ManualCommands.h"
+#include "app/cli/Options.h"
 #include "base/Errors.h"
 #include "base/PrintedCaptions.h"
 #include "base/WholeNumber.h"
@@ -17,34 +17,58 @@
 #include "base/qt/QtSerialStationPort.h"
 #include "link/HardwareCommands.h"
 #include "link/Lenz.h"
+#include "run/ManualCommands.h"
 
 namespace ferovia {
 
 namespace {
 
-struct Usage {
-    const char* command;
-    const char* operands;
-    bool port;                    // takes --port N
-    int values;                   // operands always given
-    int functions;                // optional trailing F0 … F8
-    const char* valueNames[3]{};  // of the operands always given, for messages
+// A sender's operands: those always given, with their names for the
+// messages, and up to nine trailing functions F0 … F8.
+struct Sender {
+    CommandSyntax syntax;
+    std::vector<std::string> valueNames;
+    int functions = 0;
 };
 
-const Usage kSprogLoco{
-    "sprog-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9, {"ADRESSE", "SENS", "VITESSE"}};
-const Usage kSprogAccessory{"sprog-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0, {"ACCESSOIRE", "POSITION"}};
-const Usage kLenzLoco{
-    "lenz-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]", true, 3, 9, {"ADRESSE", "SENS", "VITESSE"}};
-const Usage kLenzAccessory{"lenz-accessory", "--port N ACCESSOIRE POSITION", true, 2, 0, {"ACCESSOIRE", "POSITION"}};
-const Usage kBoardOutput{"board-output", "ACCESSOIRE POSITION", false, 2, 0, {"ACCESSOIRE", "POSITION"}};
+Sender sender(std::string name, std::string operands, std::string about, bool port, std::vector<std::string> valueNames,
+              int functions)
+{
+    std::vector<Option> options;
+    if (port)
+        options.push_back(
+            comPortOption("--port", "port COM de la centrale, de " + rangeText(kFirstComPort, kLastComPort)));
+    return {{.name = name,
+             .usage = "ferovia [-C DOSSIER] " + name + " " + operands,
+             .about = std::move(about),
+             .options = std::move(options),
+             .operands = true},
+            std::move(valueNames),
+            functions};
+}
 
-class UsageError : public UserError {
-public:
-    using UserError::UserError;
-};
+const Sender kSprogLoco = sender("sprog-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]",
+                                 "Envoie les lignes SPROG d'une locomotive : SENS 1 avant, 2 arrière ; les fonctions\n"
+                                 "F0 à F8 valent 0 ou 1, 0 quand elles manquent.\n",
+                                 true, {"ADRESSE", "SENS", "VITESSE"}, 9);
+const Sender kSprogAccessory =
+    sender("sprog-accessory", "--port N ACCESSOIRE POSITION",
+           "Commute un accessoire comme le veut config.txt : sortie de la carte VM110, puis\n"
+           "ligne SPROG envoyée trois fois.\n",
+           true, {"ACCESSOIRE", "POSITION"}, 0);
+const Sender kLenzLoco = sender("lenz-loco", "--port N ADRESSE SENS VITESSE [F0 … F8]",
+                                "Envoie les messages Lenz d'une locomotive : SENS 1 avant, 0 arrière ; les fonctions\n"
+                                "F0 à F8 valent 0 ou 1, 0 quand elles manquent.\n",
+                                true, {"ADRESSE", "SENS", "VITESSE"}, 9);
+const Sender kLenzAccessory = sender("lenz-accessory", "--port N ACCESSOIRE POSITION",
+                                     "Impulsion Lenz sur un accessoire : activation, 0,5 s, désactivation.\n", true,
+                                     {"ACCESSOIRE", "POSITION"}, 0);
+const Sender kBoardOutput = sender("board-output", "ACCESSOIRE POSITION",
+                                   "Allume (POSITION 1) ou éteint (POSITION 0) la sortie ACCESSOIRE, de 1 à 8, de la\n"
+                                   "carte VM110.\n",
+                                   false, {"ACCESSOIRE", "POSITION"}, 0);
 
-// A number of the command line; a refusal is a usage error.
+// A number of the command line; a refused operand is a usage error.
 int integer(const std::string& text, const std::string& what, int low, int high)
 {
     try {
@@ -60,32 +84,22 @@ struct Parsed {
     FunctionStates functions{};
 };
 
-Parsed parse(const Usage& usage, const Arguments& args)
+Parsed parse(const Sender& sender, const ReadArguments& read)
 {
     Parsed parsed;
-    std::vector<std::string> operands;
-    std::optional<int> port;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (usage.port && args[i] == "--port") {
-            if (i + 1 == args.size()) throw UsageError("l'option --port attend un numéro de port COM.");
-            port = integer(args[++i], "Option --port", 1, 32767);
-        } else if (args[i].starts_with("--")) {
-            throw UsageError("option inconnue « " + args[i] + " ».");
-        } else {
-            operands.push_back(args[i]);
-        }
-    }
-    if (usage.port && !port) throw UsageError("indiquez le port de la centrale avec --port N.");
-    std::size_t most = static_cast<std::size_t>(usage.values + usage.functions);
-    if (operands.size() < static_cast<std::size_t>(usage.values) || operands.size() > most) {
+    const std::vector<std::string>& operands = read.operands();
+    const bool takesPort = !sender.syntax.options.empty();
+    if (takesPort && !read.number("--port")) throw UsageError("indiquez le port de la centrale avec --port N.");
+    const std::size_t values = sender.valueNames.size();
+    if (operands.size() < values || operands.size() > values + static_cast<std::size_t>(sender.functions)) {
         throw UsageError("nombre de valeurs incorrect.");
     }
-    parsed.port = port.value_or(0);
+    parsed.port = read.number("--port").value_or(0);
     for (std::size_t i = 0; i < operands.size(); ++i) {
-        if (i < static_cast<std::size_t>(usage.values)) {
-            parsed.values.push_back(integer(operands[i], usage.valueNames[i], -32768, 32767));
+        if (i < values) {
+            parsed.values.push_back(integer(operands[i], sender.valueNames[i], -32768, 32767));
         } else {
-            int function = static_cast<int>(i) - usage.values;
+            const std::size_t function = i - values;
             parsed.functions[function] = integer(operands[i], "F" + std::to_string(function), 0, 1);
         }
     }
@@ -95,22 +109,17 @@ Parsed parse(const Usage& usage, const Arguments& args)
 // Runs the sender with a station link on the port given; the port opens at
 // the first byte written.
 template <typename Send>
-int runSender(const Usage& usage, const Arguments& args, Send send)
+int runSender(const Sender& sender, const Arguments& args, Send send)
 {
-    Parsed parsed;
-    try {
-        parsed = parse(usage, args);
-    } catch (const UsageError& e) {
-        std::cerr << "ferovia " << usage.command << " : " << e.what() << "\n"
-                  << "Usage : ferovia [-C DOSSIER] " << usage.command << " " << usage.operands << "\n";
-        return 2;
-    }
-    return runReportingErrors(WithQt::yes, [&] {
-        QtEventPump pump;
-        PrintedCaptions captions(std::cout);
-        PortOpenedOnWrite port([](int n) { return QtSerialStationPort::open(n); }, parsed.port);
-        StationLink link{port, pump, pump, captions};
-        send(link, parsed);
+    return runWithOptions(sender.syntax, args, [&](const ReadArguments& read) {
+        const Parsed parsed = parse(sender, read);
+        return runReportingErrors(WithQt::yes, [&] {
+            QtEventPump pump;
+            PrintedCaptions captions(std::cout);
+            PortOpenedOnWrite port([](int n) { return QtSerialStationPort::open(n); }, parsed.port);
+            StationLink link{port, pump, pump, captions};
+            send(link, parsed);
+        });
     });
 }
 

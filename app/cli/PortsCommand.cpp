@@ -3,18 +3,28 @@
 #include <iostream>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Options.h"
 #include "base/qt/PortSurvey.h"
 
 namespace ferovia {
 
+namespace {
+
+const CommandSyntax kSyntax{
+    .name = "ports",
+    .usage = "ferovia [-C DOSSIER] ports",
+    .about = "Liste les ports COM1 à COM16, une ligne chacun, et dit lesquels peuvent s'ouvrir.\n",
+    .wording = Wording::noArgument,
+};
+
+}  // namespace
+
 int portsCommand(const Arguments& args)
 {
-    if (!args.empty()) {
-        std::cerr << "ferovia ports : cette commande ne prend pas d'argument.\n";
-        return 2;
-    }
-    for (const std::string& line : ListComPorts()) std::cout << line << '\n';
-    return 0;
+    return runWithOptions(kSyntax, args, [](const ReadArguments&) {
+        for (const std::string& line : ListComPorts()) std::cout << line << '\n';
+        return 0;
+    });
 }
 
 }  // namespace ferovia

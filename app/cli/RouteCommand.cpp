@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Options.h"
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
@@ -16,13 +17,20 @@ namespace ferovia {
 
 namespace {
 
-constexpr const char* kUsage = "Usage : ferovia [-C DOSSIER] route list | show NOM | check NOM… | save NOM [--force]\n";
-
-int usageError(const std::string& what)
-{
-    std::cerr << "ferovia route : " << frenchSpacing(what) << "\n" << kUsage;
-    return 2;
-}
+const CommandSyntax kSyntax{
+    .name = "route",
+    .usage = "ferovia [-C DOSSIER] route list | show NOM | check NOM… | save NOM [--force]",
+    .about =
+        "Les trajets du dossier temp :\n"
+        "  list            leurs noms, un par ligne\n"
+        "  show NOM        les séquences de temp/NOM.txt en tableau\n"
+        "  check NOM…      charge chaque trajet comme l'exécution le fait\n"
+        "  save NOM        enregistre trajettemp1.txt comme temp/NOM.txt\n"
+        "Un nom qui commence par « - » s'écrit après « -- » : ferovia route save -- -rapide\n",
+    .options = {{.name = "--force", .help = "avec save : remplace le trajet NOM s'il existe"}},
+    .operands = true,
+    .refusals = Refusals::valueFails,
+};
 
 // Characters, not bytes: the titles and durations hold accents.
 std::size_t shownWidth(const std::string& text)
@@ -79,52 +87,46 @@ int checkRoutes(const Arguments& names)
 
 int routeCommand(const Arguments& args)
 {
-    if (args.empty()) return usageError("indiquez list, show, check ou save.");
-    const std::string& action = args.front();
-    const Arguments rest(args.begin() + 1, args.end());
-    if (action == "list") {
-        if (!rest.empty()) return usageError("list ne prend pas d'argument.");
-        return runReportingErrors(WithQt::no, [] {
-            for (const std::string& name : routeNamesInTemp()) std::cout << name << '\n';
-        });
-    }
-    if (action == "show") {
-        if (rest.size() != 1) return usageError("show attend un nom de trajet.");
-        return runReportingErrors(WithQt::no, [&] {
-            const RouteModel route = RouteModel::openRoute(rest.front());
-            printStepTable(route);
-            if (!route.loads()) throw UserError(route.faults().front().message);
-        });
-    }
-    if (action == "check") {
-        if (rest.empty()) return usageError("check attend au moins un nom de trajet.");
-        return checkRoutes(rest);
-    }
-    if (action == "save") {
-        bool force = false;
-        std::vector<std::string> names;
-        for (const std::string& a : rest) {
-            if (a == "--force") {
-                force = true;
-            } else if (!a.empty() && a.front() == '-') {
-                return usageError("option inconnue « " + a + " ».");
-            } else {
-                names.push_back(a);
-            }
+    return runWithOptions(kSyntax, args, [](const ReadArguments& read) {
+        const Arguments& words = read.operands();
+        if (words.empty()) throw UsageError("indiquez list, show, check ou save.");
+        const std::string& action = words.front();
+        const Arguments rest(words.begin() + 1, words.end());
+        const bool force = read.has("--force");
+        if (action != "list" && action != "show" && action != "check" && action != "save") {
+            throw UsageError("action inconnue " + guillemets(action) + ".");
         }
-        if (names.size() != 1) return usageError("save attend un nom de trajet.");
+        if (force && action != "save") throw UsageError("l'option --force ne va qu'avec save.");
+        if (action == "list") {
+            if (!rest.empty()) throw UsageError("list ne prend pas d'argument.");
+            return runReportingErrors(WithQt::no, [] {
+                for (const std::string& name : routeNamesInTemp()) std::cout << name << '\n';
+            });
+        }
+        if (action == "show") {
+            if (rest.size() != 1) throw UsageError("show attend un nom de trajet.");
+            return runReportingErrors(WithQt::no, [&] {
+                const RouteModel route = RouteModel::openRoute(rest.front());
+                printStepTable(route);
+                if (!route.loads()) throw UserError(route.faults().front().message);
+            });
+        }
+        if (action == "check") {
+            if (rest.empty()) throw UsageError("check attend au moins un nom de trajet.");
+            return checkRoutes(rest);
+        }
+        if (rest.size() != 1) throw UsageError("save attend un nom de trajet.");
         return runReportingErrors(WithQt::no, [&] {
             RouteModel draft = RouteModel::openDraft();
             try {
-                draft.saveAs(names.front(), force ? ExistingRoute::replace : ExistingRoute::refuse);
+                draft.saveAs(rest.front(), force ? ExistingRoute::replace : ExistingRoute::refuse);
             } catch (const RouteExists& e) {
                 throw UserError(std::string(e.what()) + " Ajoutez --force pour le remplacer.");
             }
-            std::cout << "Trajet « " << names.front() << " » enregistré : " << draft.fileName() << " ("
+            std::cout << "Trajet « " << rest.front() << " » enregistré : " << draft.fileName() << " ("
                       << draft.stepCount() << " séquences).\n";
         });
-    }
-    return usageError("action inconnue « " + action + " ».");
+    });
 }
 
 }  // namespace ferovia

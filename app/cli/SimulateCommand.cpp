@@ -6,9 +6,10 @@
 #include <memory>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Options.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
-#include "base/WholeNumber.h"
+#include "run/ItineraryFiles.h"
 #include "sim/Simulation.h"
 #include "sim/TimelinePicture.h"
 
@@ -16,25 +17,63 @@ namespace ferovia {
 
 namespace {
 
-const char* const kUsage =
-    "Usage : ferovia [-C DOSSIER] simulate [--itinerary N]… [--detector-after S] [--script FICHIER] [--until S]\n"
-    "                                       [--svg FICHIER]\n"
-    "\n"
-    "Joue les itinéraires choisis (f1.txt), ou ceux de --itinerary dans l'ordre donné, en temps simulé :\n"
-    "rien n'est ouvert, aucun son n'est joué, le tout prend moins d'une seconde. Affiche les lignes de\n"
-    "« ferovia run --trace » avec l'heure simulée (0.000 à l'ouverture du port, premier octet à 3.000),\n"
-    "puis « Durée simulée : T s » et une ligne « Attention : … » par point à vérifier.\n"
-    "\n"
-    "  --itinerary N         itinéraire 1 à 10 à jouer (répétable) au lieu de ceux de f1.txt\n"
-    "  --detector-after S    chaque attente d'un détecteur reçoit son compte rendu S secondes après le\n"
-    "                        début de l'étape (5 par défaut), puis le détecteur revient à 0 1 s plus tard ;\n"
-    "                        un compte rendu attend que le précédent ait été lu, pour arriver seul\n"
-    "  --script FICHIER      la centrale suit les règles de ce script (celles de station-sim) au lieu de\n"
-    "                        répondre d'elle-même aux attentes\n"
-    "  --until S             fin de la simulation à S secondes (3600 par défaut)\n"
-    "  --svg FICHIER         dessine la chronologie dans FICHIER (image SVG) : une ligne par train,\n"
-    "                        ses étapes en barres (couleur : vitesse ; hachures : attente d'un\n"
-    "                        détecteur), les aiguilles, les sons, les retours à l'étape 1, les alertes\n";
+Option secondsOption(std::string name, std::string help)
+{
+    return {.name = std::move(name), .value = OptionValue::text, .valueName = "S", .help = std::move(help)};
+}
+
+const CommandSyntax kSyntax{
+    .name = "simulate",
+    .usage =
+        "ferovia [-C DOSSIER] simulate [--itinerary N]… [--detector-after S] [--script FICHIER] [--until S]\n"
+        "                                       [--svg FICHIER]",
+    .about =
+        "Joue les itinéraires choisis (f1.txt), ou ceux de --itinerary dans l'ordre donné, en temps simulé :\n"
+        "rien n'est ouvert, aucun son n'est joué, le tout prend moins d'une seconde. Affiche les lignes de\n"
+        "« ferovia run --trace » avec l'heure simulée (0.000 à l'ouverture du port, premier octet à 3.000),\n"
+        "puis « Durée simulée : T s » et une ligne « Attention : … » par point à vérifier.\n",
+    .options =
+        {
+            {.name = "--itinerary",
+             .value = OptionValue::number,
+             .valueName = "N",
+             .help = "itinéraire " + rangeText(kFirstItinerary, kLastItinerary) +
+                     " à jouer (répétable) au lieu de ceux de f1.txt",
+             .low = kFirstItinerary,
+             .high = kLastItinerary},
+            secondsOption("--detector-after",
+                          "chaque attente d'un détecteur reçoit son compte rendu S secondes après le\n"
+                          "début de l'étape (5 par défaut), puis le détecteur revient à 0 1 s plus tard ;\n"
+                          "un compte rendu attend que le précédent ait été lu, pour arriver seul"),
+            {.name = "--script",
+             .value = OptionValue::text,
+             .valueName = "FICHIER",
+             .help = "la centrale suit les règles de ce script (celles de station-sim) au lieu de\n"
+                     "répondre d'elle-même aux attentes"},
+            secondsOption("--until", "fin de la simulation à S secondes (3600 par défaut)"),
+            {.name = "--svg",
+             .value = OptionValue::text,
+             .valueName = "FICHIER",
+             .help = "dessine la chronologie dans FICHIER (image SVG) : une ligne par train,\n"
+                     "ses étapes en barres (couleur : vitesse ; hachures : attente d'un\n"
+                     "détecteur), les aiguilles, les sons, les retours à l'étape 1, les alertes"},
+        },
+    .wording = Wording::unknownOrWithoutValue,
+    .refusals = Refusals::withHelp,
+};
+
+// The seconds of an option; a refused value before anything is played.
+std::optional<double> seconds(const ReadArguments& read, const std::string& option)
+{
+    const std::optional<std::string> text = read.text(option);
+    if (!text) return std::nullopt;
+    const std::optional<double> value = secondsFromText(*text);
+    if (!value) {
+        throw UserError("option " + option + " : " + guillemets(*text) +
+                        " n'est pas une durée (secondes, 0 ou plus, avec un point).");
+    }
+    return value;
+}
 
 // Painting text needs the fonts of a GUI application; no display is needed.
 void writeSvg(const Timeline& timeline, const std::string& file)
@@ -52,47 +91,18 @@ void writeSvg(const Timeline& timeline, const std::string& file)
 
 int simulateCommand(const Arguments& args)
 {
-    SimulationOptions options;
-    std::optional<std::string> svg;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        bool takesValue = arg == "--itinerary" || arg == "--detector-after" || arg == "--script" || arg == "--until" ||
-                          arg == "--svg";
-        if (!takesValue || i + 1 >= args.size()) {
-            std::cerr << "ferovia simulate : option inconnue ou sans valeur " << guillemets(arg) << ".\n" << kUsage;
-            return 2;
-        }
-        const std::string& value = args[++i];
-        if (arg == "--itinerary") {
-            try {
-                options.itineraries.push_back(
-                    static_cast<int16_t>(wholeNumberFromText(value, "Option --itinerary", 1, 10)));
-            } catch (const UserError& e) {
-                std::cerr << "ferovia simulate : " << e.what() << "\n";
-                return 2;
-            }
-        } else if (arg == "--script") {
-            options.script = value;
-        } else if (arg == "--svg") {
-            svg = value;
-        } else {
-            std::optional<double> seconds = secondsFromText(value);
-            if (!seconds) {
-                std::cerr << "ferovia simulate : option " << arg << frenchSpacing(" : ") << guillemets(value)
-                          << " n'est pas une durée (secondes, 0 ou plus, avec un point).\n";
-                return 2;
-            }
-            (arg == "--until" ? options.until : options.detectorAfter) = *seconds;
-        }
-    }
-    return runReportingErrors(WithQt::no, [&] {
-        Timeline timeline = simulate(options, &std::cout);
-        printSimulationEnd(timeline, std::cout);
-        if (svg) writeSvg(timeline, *svg);
+    return runWithOptions(kSyntax, args, [](const ReadArguments& read) {
+        SimulationOptions options;
+        for (int n : read.numbers("--itinerary")) options.itineraries.push_back(static_cast<int16_t>(n));
+        options.detectorAfter = seconds(read, "--detector-after").value_or(options.detectorAfter);
+        options.until = seconds(read, "--until").value_or(options.until);
+        if (std::optional<std::string> script = read.text("--script")) options.script = *script;
+        const std::optional<std::string> svg = read.text("--svg");
+        return runReportingErrors(WithQt::no, [&] {
+            Timeline timeline = simulate(options, &std::cout);
+            printSimulationEnd(timeline, std::cout);
+            if (svg) writeSvg(timeline, *svg);
+        });
     });
 }
 

@@ -8,10 +8,10 @@
 #include <optional>
 
 #include "app/cli/CommandLine.h"
+#include "app/cli/Options.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
-#include "base/WholeNumber.h"
 #include "tools/StationScript.h"
 #include "tools/StationSimulator.h"
 
@@ -19,27 +19,43 @@ namespace ferovia {
 
 namespace {
 
-const char* const kUsage =
-    "Usage : ferovia station-sim --com N [--script FICHIER] [--boot SECONDES]\n"
-    "\n"
-    "Station Arduino simulée sur un pseudo-terminal, lié comme port COM N dans le dossier des ports\n"
-    "(~/.config/ferovia/ports/COM<N>). Chaque octet reçu s'affiche avec son heure (secondes depuis le\n"
-    "départ) et la commande qu'il forme. Les codes tapés sur l'entrée standard (en décimal, un ou\n"
-    "plusieurs par ligne) partent vers le programme qui a ouvert le port. Ctrl+C arrête la station et\n"
-    "retire le lien ; la fin de l'entrée standard ne l'arrête pas.\n"
-    "\n"
-    "Comme la vraie centrale, elle redémarre quand un programme ouvre le port et ignore les octets\n"
-    "reçus pendant son démarrage (« démarrage : octet N ignoré ») : 2 s, ou la durée de --boot\n"
-    "(0 : aucun démarrage).\n"
-    "\n"
-    "Script : une règle par ligne, « # » commence un commentaire.\n"
-    "  at 2.5 send 211                  à 2,5 s du départ, envoie 211\n"
-    "  after 5,1,112 send 212           chaque fois que 5, 1, 112 sont reçus à la suite, envoie 212\n"
-    "  after 5,1,112 wait 1.0 send 212  de même, 1 s plus tard\n"
-    "  after open wait 3 send 5 105     3 s après chaque ouverture du port par un programme\n"
-    "  at 30 exit                       fin de la simulation (exit va aussi après « after »)\n"
-    "Codes de 0 à 255 séparés par des virgules ou des espaces ; secondes avec un point. Les codes\n"
-    "d'une même règle partent ensemble ; ils ne partent que si un programme a ouvert le port.\n";
+const CommandSyntax kSyntax{
+    .name = "station-sim",
+    .usage = "ferovia station-sim --com N [--script FICHIER] [--boot SECONDES]",
+    .about =
+        "Station Arduino simulée sur un pseudo-terminal, lié comme port COM N dans le dossier des ports\n"
+        "(~/.config/ferovia/ports/COM<N>). Chaque octet reçu s'affiche avec son heure (secondes depuis le\n"
+        "départ) et la commande qu'il forme. Les codes tapés sur l'entrée standard (en décimal, un ou\n"
+        "plusieurs par ligne) partent vers le programme qui a ouvert le port. Ctrl+C arrête la station et\n"
+        "retire le lien ; la fin de l'entrée standard ne l'arrête pas.\n"
+        "\n"
+        "Comme la vraie centrale, elle redémarre quand un programme ouvre le port et ignore les octets\n"
+        "reçus pendant son démarrage (« démarrage : octet N ignoré ») : 2 s, ou la durée de --boot\n"
+        "(0 : aucun démarrage).\n"
+        "\n"
+        "Script : une règle par ligne, « # » commence un commentaire.\n"
+        "  at 2.5 send 211                  à 2,5 s du départ, envoie 211\n"
+        "  after 5,1,112 send 212           chaque fois que 5, 1, 112 sont reçus à la suite, envoie 212\n"
+        "  after 5,1,112 wait 1.0 send 212  de même, 1 s plus tard\n"
+        "  after open wait 3 send 5 105     3 s après chaque ouverture du port par un programme\n"
+        "  at 30 exit                       fin de la simulation (exit va aussi après « after »)\n"
+        "Codes de 0 à 255 séparés par des virgules ou des espaces ; secondes avec un point. Les codes\n"
+        "d'une même règle partent ensemble ; ils ne partent que si un programme a ouvert le port.\n",
+    .options = {comPortOption("--com", "le port COM N de la station, de " + rangeText(kFirstComPort, kLastComPort)),
+                {.name = "--script",
+                 .value = OptionValue::text,
+                 .valueName = "FICHIER",
+                 .help = "les règles du script FICHIER (voir « Script » ci-dessus)",
+                 .expects = "un fichier"},
+                {.name = "--boot",
+                 .value = OptionValue::text,
+                 .valueName = "SECONDES",
+                 .help = "durée du démarrage, avec un point (2 par défaut, 0 : aucun)",
+                 .expects = "une durée en secondes"}},
+    .wording = Wording::unexpectedArgument,
+    .refusals = Refusals::withHelp,
+    .prefix = "station-sim : ",
+};
 
 StationSimulator* gRunning = nullptr;
 volatile std::sig_atomic_t gStopRequested = 0;
@@ -64,46 +80,19 @@ void setSignals(void (*handler)(int))
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-}  // namespace
-
-int stationSimCommand(const Arguments& args)
+// The station of the options read, until it is stopped; the exit status.
+int runStation(const ReadArguments& read)
 {
-    std::optional<int> com;
-    std::optional<std::string> scriptFile;
+    const std::optional<int> com = read.number("--com");
+    const std::optional<std::string> scriptFile = read.text("--script");
     std::optional<double> boot;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
-            return 0;
+    if (std::optional<std::string> text = read.text("--boot")) {
+        if (!(boot = secondsFromText(*text))) {
+            throw UserError("durée de démarrage invalide " + guillemets(*text) +
+                            " (secondes, 0 ou plus, avec un point).");
         }
-        if ((arg == "--com" || arg == "--script" || arg == "--boot") && i + 1 < args.size()) {
-            const std::string& value = args[++i];
-            if (arg == "--script") {
-                scriptFile = value;
-            } else if (arg == "--boot") {
-                if (!(boot = secondsFromText(value))) {
-                    std::cerr << "station-sim : durée de démarrage invalide " << guillemets(value)
-                              << " (secondes, 0 ou plus, avec un point).\n";
-                    return 2;
-                }
-            } else {
-                try {
-                    com = wholeNumberFromText(value, "Option --com", 1, 32767);
-                } catch (const UserError& e) {
-                    std::cerr << "station-sim : " << e.what() << "\n";
-                    return 2;
-                }
-            }
-            continue;
-        }
-        std::cerr << "station-sim : argument inattendu " << guillemets(arg) << ".\n" << kUsage;
-        return 2;
     }
-    if (!com) {
-        std::cerr << "station-sim : indiquez le port avec --com N.\n" << kUsage;
-        return 2;
-    }
+    if (!com) throw UsageError("indiquez le port avec --com N.");
 
     std::signal(SIGPIPE, SIG_IGN);  // a closed log reader must not end the station before it removes its link
     std::signal(SIGTTIN, SIG_IGN);  // started with & from a terminal: reading the keyboard fails instead of stopping
@@ -132,6 +121,13 @@ int stationSimCommand(const Arguments& args)
         std::cout << "Lien " << comPortLink(*com).string() << " retiré.\n" << std::flush;
     }
     return status;
+}
+
+}  // namespace
+
+int stationSimCommand(const Arguments& args)
+{
+    return runWithOptions(kSyntax, args, runStation);
 }
 
 }  // namespace ferovia

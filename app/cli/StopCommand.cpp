@@ -4,41 +4,48 @@
 #include <iostream>
 
 #include "app/cli/CommandLine.h"
-#include "run/Settings.h"
+#include "app/cli/Options.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
 #include "base/PrintedCaptions.h"
-#include "base/WholeNumber.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "run/EmergencyStop.h"
+#include "run/Settings.h"
 
 namespace ferovia {
 
+namespace {
+
+const CommandSyntax kSyntax{
+    .name = "stop",
+    .usage = "ferovia [-C DOSSIER] stop [--port N]",
+    .about =
+        "Arrêt d'urgence sans exécution : vitesse 0 à chaque locomotive des itinéraires choisis (f1.txt),\n"
+        "1,5 s par locomotive. Rend 0 quand chaque locomotive a reçu son arrêt.\n",
+    .options = {comPortOption("--port", "port COM de la centrale, de " + rangeText(kFirstComPort, kLastComPort) +
+                                            ", non gardé\n(sans --port : le port de portcomarduino.txt)")},
+    .refusals = Refusals::valueFails,
+};
+
+}  // namespace
+
 int stopCommand(const Arguments& args)
 {
-    std::optional<std::string> portText;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--port" && i + 1 < args.size()) {
-            portText = args[++i];
-        } else {
-            std::cerr << "ferovia stop : option inconnue " << guillemets(args[i]) << ".\n"
-                      << "Usage : ferovia [-C DOSSIER] stop [--port N]\n";
-            return 2;
-        }
-    }
-
-    return runReportingErrors(WithQt::yes, [&] {
-        std::optional<int16_t> port = portText ? int16FromText(*portText, "Option --port") : readStationPortNumber();
-        if (!port) {
-            throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
-                            " » : indiquez-le avec --port N.");
-        }
-        QtEventPump pump;
-        PrintedCaptions captions(std::cout);
-        StopEnvironment env{pump, pump, captions,
-                            [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); }};
-        EmergencyStopWithoutRun(*port, env);
+    return runWithOptions(kSyntax, args, [](const ReadArguments& read) {
+        const std::optional<int> portOption = read.number("--port");
+        return runReportingErrors(WithQt::yes, [&] {
+            std::optional<int16_t> port = portOption ? std::optional<int16_t>(*portOption) : readStationPortNumber();
+            if (!port) {
+                throw UserError(std::string("Aucun port de centrale dans « ") + kStationPortFile +
+                                " » : indiquez-le avec --port N.");
+            }
+            QtEventPump pump;
+            PrintedCaptions captions(std::cout);
+            StopEnvironment env{pump, pump, captions,
+                                [](int n) -> std::unique_ptr<StationPort> { return QtSerialStationPort::open(n); }};
+            EmergencyStopWithoutRun(*port, env);
+        });
     });
 }
 
