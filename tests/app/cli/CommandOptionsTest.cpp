@@ -87,132 +87,82 @@ std::string between(int low, int high)
     return "doit être compris entre " + std::to_string(low) + " et " + std::to_string(high) + ".";
 }
 
-// One command's refusals. An empty argument list: the command has no such case.
+// A command line refused, and what the command says of it.
+struct Refusal {
+    Arguments args;  // none: the command has no such case
+    int status;
+    std::string says;
+};
+
+// One command's refusals: an option given last without its value, a number
+// past its option's range (for itinerary, its operand), an operand after "--"
+// that starts with '-' (named as the command reads it).
 struct Row {
     std::string command;
-    Arguments missingValue;  // ends with an option given without its value
-    std::string missingSays;
-    Arguments outOfRange;  // a number past its option's range (for itinerary, its operand)
-    int outOfRangeStatus;
-    std::string range;
-    Arguments dashOperand;  // an operand after "--" that starts with '-'
-    int dashStatus;
-    std::string dashSays;  // the operand named as the command reads it
+    Refusal missingValue;
+    Refusal outOfRange;
+    Refusal dashOperand;
 };
 
 const std::string kComRange = between(1, 32767);
-const std::string kNoMoreOptions = "option inconnue " + guillemets("-x");
+const std::string kItineraryRange = between(kFirstItinerary, kLastItinerary);
+const std::string kPortExpected = "l'option --port attend un numéro de port COM.";
+const std::string kNotAnOption = "option inconnue " + guillemets("-x");
 
 std::vector<Row> rows()
 {
-    const Arguments noCase;
-    const Arguments dashOnly{"--", "-x"};
+    const Refusal none{{}, 0, ""};
+    const Arguments dashX{"--", "-x"};
     return {
-        {"--help", noCase, "", noCase, 0, "", dashOnly, 2, kNoMoreOptions},
-        {"--version", noCase, "", noCase, 0, "", dashOnly, 2, kNoMoreOptions},
+        {"--help", none, none, {dashX, 2, kNotAnOption}},
+        {"--version", none, none, {dashX, 2, kNotAnOption}},
         {"run",
-         {"--trace", "--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "0"},
-         1,
-         kComRange,
-         dashOnly,
-         2,
-         kNoMoreOptions},
+         {{"--trace", "--port"}, 2, kPortExpected},
+         {{"--port", "0"}, 1, "0 " + kComRange},
+         {dashX, 2, kNotAnOption}},
         {"simulate",
-         {"--until"},
-         "option inconnue ou sans valeur " + guillemets("--until") + ".",
-         {"--itinerary", std::to_string(kLastItinerary + 1)},
-         2,
-         between(kFirstItinerary, kLastItinerary),
-         dashOnly,
-         2,
-         "option inconnue ou sans valeur " + guillemets("-x")},
+         {{"--until"}, 2, "option inconnue ou sans valeur " + guillemets("--until") + "."},
+         {{"--itinerary", std::to_string(kLastItinerary + 1)},
+          2,
+          std::to_string(kLastItinerary + 1) + " " + kItineraryRange},
+         {dashX, 2, "option inconnue ou sans valeur " + guillemets("-x")}},
         {"stop",
-         {"--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "40000"},
-         1,
-         kComRange,
-         dashOnly,
-         2,
-         kNoMoreOptions},
-        {"record",
-         {"--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "-3"},
-         1,
-         kComRange,
-         dashOnly,
-         2,
-         kNoMoreOptions},
-        {"build", noCase, "", noCase, 0, "", dashOnly, 2, kNoMoreOptions},
+         {{"--port"}, 2, kPortExpected},
+         {{"--port", "40000"}, 1, "40000 " + kComRange},
+         {dashX, 2, kNotAnOption}},
+        {"record", {{"--port"}, 2, kPortExpected}, {{"--port", "-3"}, 1, "-3 " + kComRange}, {dashX, 2, kNotAnOption}},
+        {"build", none, none, {dashX, 2, kNotAnOption}},
         {"export",
-         {"--workbook", "20", "--sheet"},
-         "option inconnue ou incomplète " + guillemets("--sheet") + ".",
-         {"--workbook", "32768", "--sheet", "1"},
-         1,
-         between(-32768, 32767),
-         dashOnly,
-         2,
-         "option inconnue ou incomplète " + guillemets("-x")},
-        {"route", noCase, "", noCase, 0, "", {"check", "--", "-x"}, 1, guillemets("temp/-x.txt")},
+         {{"--workbook", "20", "--sheet"}, 2, "option inconnue ou incomplète " + guillemets("--sheet") + "."},
+         {{"--workbook", "32768", "--sheet", "1"}, 1, "32768 " + between(-32768, 32767)},
+         {dashX, 2, "option inconnue ou incomplète " + guillemets("-x")}},
+        {"route", none, none, {{"check", "--", "-x"}, 1, guillemets("temp/-x.txt")}},
         {"itinerary",
-         {"set", "2", "nord", "--name"},
-         "l'option --name attend un nom.",
-         {"set", std::to_string(kFirstItinerary - 1), "nord"},
-         1,
-         between(kFirstItinerary, kLastItinerary),
-         {"set", "3", "--", "-x"},
-         1,
-         guillemets("temp/-x.txt")},
+         {{"set", "2", "nord", "--name"}, 2, "l'option --name attend un nom."},
+         {{"set", "0", "nord"}, 1, "0 " + kItineraryRange},
+         {{"set", "3", "--", "-x"}, 1, guillemets("temp/-x.txt")}},
         {"station-sim",
-         {"--com"},
-         "l'option --com attend un numéro de port COM.",
-         {"--com", "0"},
-         2,
-         kComRange,
-         dashOnly,
-         2,
-         "argument inattendu " + guillemets("-x")},
-        {"ports", noCase, "", noCase, 0, "", dashOnly, 2, "cette commande ne prend pas d'argument."},
+         {{"--com"}, 2, "l'option --com attend un numéro de port COM."},
+         {{"--com", "0"}, 2, "0 " + kComRange},
+         {dashX, 2, "argument inattendu " + guillemets("-x")}},
+        {"ports", none, none, {dashX, 2, "cette commande ne prend pas d'argument."}},
         {"sprog-loco",
-         {"3", "1", "5", "--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "32768", "3", "1", "5"},
-         2,
-         kComRange,
-         {"--port", "4", "--", "-x", "1", "5"},
-         2,
-         "ADRESSE : " + guillemets("-x")},
+         {{"3", "1", "5", "--port"}, 2, kPortExpected},
+         {{"--port", "32768", "3", "1", "5"}, 2, "32768 " + kComRange},
+         {{"--port", "4", "--", "-x", "1", "5"}, 2, "ADRESSE : " + guillemets("-x")}},
         {"sprog-accessory",
-         {"6", "1", "--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "0", "6", "1"},
-         2,
-         kComRange,
-         {"--port", "4", "--", "-x", "1"},
-         2,
-         "ACCESSOIRE : " + guillemets("-x")},
+         {{"6", "1", "--port"}, 2, kPortExpected},
+         {{"--port", "0", "6", "1"}, 2, "0 " + kComRange},
+         {{"--port", "4", "--", "-x", "1"}, 2, "ACCESSOIRE : " + guillemets("-x")}},
         {"lenz-loco",
-         {"3", "1", "5", "--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "0", "3", "1", "5"},
-         2,
-         kComRange,
-         {"--port", "4", "--", "-x", "1", "5"},
-         2,
-         "ADRESSE : " + guillemets("-x")},
+         {{"3", "1", "5", "--port"}, 2, kPortExpected},
+         {{"--port", "0", "3", "1", "5"}, 2, "0 " + kComRange},
+         {{"--port", "4", "--", "-x", "1", "5"}, 2, "ADRESSE : " + guillemets("-x")}},
         {"lenz-accessory",
-         {"6", "1", "--port"},
-         "l'option --port attend un numéro de port COM.",
-         {"--port", "0", "6", "1"},
-         2,
-         kComRange,
-         {"--port", "4", "--", "-x", "1"},
-         2,
-         "ACCESSOIRE : " + guillemets("-x")},
-        {"board-output", noCase, "", noCase, 0, "", {"--", "-x", "1"}, 2, "ACCESSOIRE : " + guillemets("-x")},
+         {{"6", "1", "--port"}, 2, kPortExpected},
+         {{"--port", "0", "6", "1"}, 2, "0 " + kComRange},
+         {{"--port", "4", "--", "-x", "1"}, 2, "ACCESSOIRE : " + guillemets("-x")}},
+        {"board-output", none, none, {{"--", "-x", "1"}, 2, "ACCESSOIRE : " + guillemets("-x")}},
     };
 }
 
@@ -249,26 +199,18 @@ TEST(CommandOptions, EveryCommandHasItsHelpAndRefusesInFrenchWithTheOptionsOwnRa
         EXPECT_THAT(o.err, HasSubstr("\nUsage : ferovia "));
         EXPECT_EQ(o.out, "");
 
-        if (!row.missingValue.empty()) {
-            SCOPED_TRACE("missing value");
-            o = call(row.command, row.missingValue);
-            EXPECT_EQ(o.status, 2);
-            EXPECT_THAT(o.err, StartsWith(prefixOf(row.command) + frenchSpacing(row.missingSays) + "\n"));
+        for (const Refusal& r : {row.missingValue, row.outOfRange, row.dashOperand}) {
+            if (r.args.empty()) continue;
+            SCOPED_TRACE(r.args.back());
+            o = call(row.command, r.args);
+            EXPECT_EQ(o.status, r.status);
+            EXPECT_THAT(o.err, HasSubstr(frenchSpacing(r.says)));
             EXPECT_EQ(o.out, "");
         }
-        if (!row.outOfRange.empty()) {
-            SCOPED_TRACE("out of range");
-            o = call(row.command, row.outOfRange);
-            EXPECT_EQ(o.status, row.outOfRangeStatus);
-            EXPECT_THAT(o.err, HasSubstr(row.outOfRange[1] + " " + row.range + "\n"));
-            EXPECT_EQ(o.out, "");
-        }
-        {
-            SCOPED_TRACE("operand after --");
-            o = call(row.command, row.dashOperand);
-            EXPECT_EQ(o.status, row.dashStatus);
-            EXPECT_THAT(o.err, HasSubstr(frenchSpacing(row.dashSays)));
-            EXPECT_EQ(o.out, "");
+        // The message comes first, after the command's prefix.
+        if (!row.missingValue.args.empty()) {
+            EXPECT_THAT(call(row.command, row.missingValue.args).err,
+                        StartsWith(prefixOf(row.command) + frenchSpacing(row.missingValue.says) + "\n"));
         }
         EXPECT_EQ(filesIn(dir.path()), (std::map<std::string, std::string>{})) << "a refused command line wrote";
     }
