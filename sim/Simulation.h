@@ -8,7 +8,9 @@
 // Unless a station script is given, the station answers every wait on a
 // detector n (1 to 8): detectorAfter seconds after the step began it sends
 // the lone report of n's group with n at 1 (the group's other detectors as it
-// last reported them), and 1 s later the same group with n back at 0.
+// last reported them), and 1 s later the same group with n back at 0
+// (tools/DetectorAnswers.h). The timeline is written by sim/TimelineWriter.h,
+// its warnings raised by the checks of sim/TimelineChecks.h.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,9 +23,6 @@ namespace ferovia {
 
 constexpr double kDefaultDetectorAfter = 5.0;
 constexpr double kDefaultSimulationUntil = 3600.0;
-// A turnout set one way by a train and the other way by another train within
-// this many seconds is worth a warning.
-constexpr double kTurnoutClashSeconds = 10.0;
 
 struct SimulationOptions {
     std::vector<int16_t> itineraries;  // 1 to 10, in order; empty: the selection "f1.txt"

@@ -266,6 +266,14 @@ INSTANTIATE_TEST_SUITE_P(
                     withScript(60),
                     {"étape 2 : attente du détecteur 2, que le script ne signale jamais.",
                      "itinéraire 1, train 1 « a » n'a pas fini (étape 2)."}},
+        WarningCase{"DetectorReportAmongOtherBytes",
+                    {{"temp/a.txt", step(3, 5, 2) + step(3, 5, 102) + step(3, 0, 1)},
+                     {"station.txt", "after 3,1,105 wait 4 send 212 0\n"}},
+                    {"a"},
+                    withScript(60),
+                    {"étape 2 : attente du détecteur 2 sans fin : son compte rendu est arrivé avec d'autres octets, "
+                     "et la marche ne prend qu'un octet arrivé seul.",
+                     "itinéraire 1, train 1 « a » n'a pas fini (étape 2)."}},
         WarningCase{
             "MissingSoundFile",
             {{"temp/a.txt", step(3, 5, 2, 0, 0, 7) + step(3, 0, 1, 0, 0, 1) + step(3, 0, 1)}, {"sound/1.wav", "RIFF"}},

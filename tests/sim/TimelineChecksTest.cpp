@@ -1,0 +1,190 @@
+// The dry run's checks on timelines made by hand: where each one's bounds
+// lie, and that each fault is told once.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/TimelineChecks.h"
+
+using namespace ferovia;
+
+namespace {
+
+TimelineLane lane(int train, std::string route)
+{
+    TimelineLane l;
+    l.itinerary = 1;
+    l.train = train;
+    l.route = std::move(route);
+    return l;
+}
+
+TimelineStep step(int index, int address, double start, double end, int duration = 5)
+{
+    TimelineStep s;
+    s.index = index;
+    s.fields.Address = static_cast<int16_t>(address);
+    s.fields.DurationCode = static_cast<int16_t>(duration);
+    s.start = start;
+    s.end = end;
+    return s;
+}
+
+std::vector<std::string> texts(const Timeline& timeline)
+{
+    std::vector<std::string> t;
+    for (const TimelineWarning& w : timeline.warnings) t.push_back(w.text);
+    return t;
+}
+
+}  // namespace
+
+TEST(TimelineChecks, ATurnoutSetBothWaysClashesUpToTenSecondsApartOncePerPair)
+{
+    struct Case {
+        double second;  // when lane 2 sets turnout 4
+        int position;   // lane 1 set it to 1 at 0 s
+        bool clash;
+    } cases[] = {{10.0, 0, true}, {10.001, 0, false}, {3.0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.second);
+        Timeline t;
+        t.lanes = {lane(1, "a"), lane(2, "b")};
+        TurnoutClashCheck check;
+        t.lanes[0].turnouts.push_back({0.0, 4, 1});
+        check(t, 0);
+        t.lanes[1].turnouts.push_back({c.second, 4, c.position});
+        check(t, 1);
+        ASSERT_EQ(t.warnings.size(), c.clash ? 1u : 0u);
+        if (c.clash) {
+            EXPECT_EQ(t.warnings[0].time, c.second);
+            EXPECT_EQ(t.warnings[0].lane, 1);
+        }
+    }
+
+    // Told once for a pair and a turnout; a third train is another pair.
+    Timeline t;
+    t.lanes = {lane(1, "a"), lane(2, "b"), lane(3, "c")};
+    TurnoutClashCheck check;
+    const std::vector<std::pair<int, TurnoutMark>> marks = {
+        {0, {0.0, 4, 1}}, {1, {1.0, 4, 0}}, {0, {2.0, 4, 1}}, {1, {3.0, 4, 0}}, {2, {4.0, 4, 1}}};
+    for (const auto& [l, mark] : marks) {
+        t.lanes[l].turnouts.push_back(mark);
+        check(t, l);
+    }
+    EXPECT_EQ(texts(t), (std::vector<std::string>{
+                            "l'aiguille 4 est mise en position 1 par itinéraire 1, train 1 « a » puis en position 0 "
+                            "par itinéraire 1, train 2 « b », à moins de 10 s d'écart.",
+                            "l'aiguille 4 est mise en position 0 par itinéraire 1, train 2 « b » puis en position 1 "
+                            "par itinéraire 1, train 3 « c », à moins de 10 s d'écart."}));
+}
+
+TEST(TimelineChecks, OneLocomotiveByTwoTrainsOnlyWhileBothDriveIt)
+{
+    struct Case {
+        const char* what;
+        int secondAddress;
+        std::optional<double> firstFinished;
+        std::vector<double> expected;  // warning times
+    } cases[] = {
+        {"overlap from 5 s", 3, std::nullopt, {5.0}},
+        {"the first finished when the second began", 3, 5.0, {}},
+        {"the first finished later", 3, 6.0, {5.0}},
+        {"other addresses", 4, std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Timeline t;
+        t.lanes = {lane(1, "a"), lane(2, "b")};
+        t.lanes[0].steps = {step(1, 3, 0, 10), step(2, 3, 10, 20)};
+        t.lanes[0].finishedAt = c.firstFinished;
+        t.lanes[1].steps = {step(1, c.secondAddress, 5, 20)};
+        checkSharedLocomotive(t, 0);
+        std::vector<double> times;
+        for (const TimelineWarning& w : t.warnings) times.push_back(w.time);
+        EXPECT_EQ(times, c.expected);  // one warning per pair and address, however many steps overlap
+    }
+}
+
+TEST(TimelineChecks, LoopAndAlarmAreToldOnceEach)
+{
+    Timeline t;
+    t.lanes = {lane(1, "a")};
+    TimelineLane& a = t.lanes[0];
+    for (double when : {10.0, 20.0}) {
+        a.loopBacks.push_back(when);
+        checkEndlessRoute(t, 0);
+    }
+    AlarmCheck alarm;
+    a.steps = {step(2, 3, 0, 300)};
+    for (double when : {101.0, 102.0}) {
+        a.sounds.push_back({when, "alarm.wav", true});
+        alarm(t, 0);
+    }
+    a.steps.push_back(step(3, 3, 300, 500));
+    a.sounds.push_back({401.0, "alarm.wav", true});
+    alarm(t, 0);
+    EXPECT_EQ(texts(t), (std::vector<std::string>{
+                            "itinéraire 1, train 1 « a » : le trajet boucle sans fin (retour à l'étape 1) ; "
+                            "l'itinéraire ne s'arrête qu'avec ESC.",
+                            "itinéraire 1, train 1 « a », étape 2 : l'alarme sonne, le train est depuis plus de "
+                            "100 s sur la même étape.",
+                            "itinéraire 1, train 1 « a », étape 3 : l'alarme sonne, le train est depuis plus de "
+                            "100 s sur la même étape."}));
+    EXPECT_EQ(t.warnings[0].time, 10.0);
+}
+
+TEST(TimelineChecks, AtTheEndAWaitIsLostOrUnscriptedNeverBoth)
+{
+    const std::string lostText =
+        "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2 sans fin : son compte rendu est arrivé avec "
+        "d'autres octets, et la marche ne prend qu'un octet arrivé seul.";
+    const std::string silentText =
+        "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2, que le script ne signale jamais.";
+    struct Case {
+        const char* what;
+        LostReports lost;
+        std::string expected;
+        double time;
+    } cases[] = {
+        {"report lost during the wait", {{2, 12.0}}, lostText, 12.0},
+        {"lost when the wait began", {{2, 10.0}}, lostText, 10.0},
+        {"lost before the wait began", {{2, 9.0}}, silentText, 10.0},
+        {"another detector's report lost", {{3, 12.0}}, silentText, 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Timeline t;
+        t.lanes = {lane(1, "a")};
+        t.lanes[0].steps = {step(1, 3, 10, 60, kLoopCode + 2)};
+        checkReportLost(t, 0, c.lost);
+        checkScriptSilence(t, 0, c.lost);
+        ASSERT_EQ(texts(t), std::vector<std::string>{c.expected});
+        EXPECT_EQ(t.warnings[0].time, c.time);
+    }
+
+    // A finished train, or one waiting on a detector the station has not, is
+    // neither.
+    Timeline t;
+    t.lanes = {lane(1, "a"), lane(2, "b")};
+    t.lanes[0].steps = {step(1, 3, 10, 60, kLoopCode + 2)};
+    t.lanes[0].finishedAt = 60.0;
+    t.lanes[1].steps = {step(1, 5, 10, 60, kLoopCode + 9)};
+    for (int l : {0, 1}) {
+        checkReportLost(t, l, {{2, 12.0}, {9, 12.0}});
+        checkScriptSilence(t, l, {});
+    }
+    EXPECT_TRUE(t.warnings.empty());
+}
+
+TEST(TimelineChecks, ItinerariesNotStartedArePastTheStartedOnesOfTheSelection)
+{
+    Timeline t;
+    checkItinerariesNotStarted(t, {3, 0, 11, 5, 3, 7}, 2, 60.0);
+    EXPECT_EQ(texts(t),
+              (std::vector<std::string>{"la simulation s'arrête (--until) : l'itinéraire 3 n'a pas commencé.",
+                                        "la simulation s'arrête (--until) : l'itinéraire 7 n'a pas commencé."}));
+    EXPECT_EQ(t.warnings[0].lane, -1);
+}

@@ -1,0 +1,76 @@
+// The station's answers to detector waits, on the virtual clock: the report
+// at 1 after the delay and at 0 a second later, each report alone on the
+// line with its group's other detectors as last reported, no answer for a
+// detector the station has not, nothing once the answers are gone.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/VirtualClock.h"
+#include "tools/DetectorAnswers.h"
+#include "tools/InProcessStation.h"
+
+namespace ferovia {
+namespace {
+
+// An ideal line and no boot: the answers alone.
+struct AnsweringStation {
+    VirtualClock clock;
+    InProcessStation station{clock, {{}, true, 0.0}, 0.0};
+    std::unique_ptr<StationPort> port = station.open();
+    std::optional<DetectorAnswers> answers{std::in_place, clock, station, 4.0};
+
+    std::vector<uint8_t> readAt(double time)
+    {
+        clock.advanceTo(time);
+        return port->readAll();
+    }
+};
+
+TEST(DetectorAnswers, ReportAtOneAfterTheDelayThenAtZeroASecondLater)
+{
+    AnsweringStation s;
+    s.answers->waitBegan(6, 1.0);  // bit 2 of the second group
+    EXPECT_EQ(s.readAt(4.999), std::vector<uint8_t>{});
+    EXPECT_EQ(s.readAt(5.0), std::vector<uint8_t>{232});
+    EXPECT_EQ(s.readAt(5.999), std::vector<uint8_t>{});
+    EXPECT_EQ(s.readAt(6.0), std::vector<uint8_t>{230});
+    EXPECT_EQ(s.readAt(30.0), std::vector<uint8_t>{});
+}
+
+TEST(DetectorAnswers, EachReportWaitsUntilTheLastOneWasRead)
+{
+    AnsweringStation s;
+    s.answers->waitBegan(2, 1.0);
+    s.answers->waitBegan(3, 1.0);
+    // Due together, they go out one read after the other; the group keeps
+    // the state the station last reported for the other detector.
+    const std::vector<std::vector<uint8_t>> reads = {
+        {210 + 2}, {210 + 2 + 4}, {210 + 4}, {210},  // 2 and 3 at 1, then back at 0 in the same order
+    };
+    std::vector<std::vector<uint8_t>> got;
+    for (double t : {5.0, 5.0, 6.0, 6.0}) got.push_back(s.readAt(t));
+    EXPECT_EQ(got, reads);
+    EXPECT_FALSE(s.station.codesUnread());
+}
+
+TEST(DetectorAnswers, NoAnswerForADetectorTheStationHasNorOnceGone)
+{
+    AnsweringStation s;
+    s.answers->waitBegan(0, 1.0);
+    s.answers->waitBegan(9, 1.0);
+    s.answers->waitBegan(10, 1.0);
+    EXPECT_EQ(s.readAt(20.0), std::vector<uint8_t>{});
+
+    s.answers->waitBegan(1, 21.0);
+    s.answers.reset();
+    EXPECT_EQ(s.readAt(30.0), std::vector<uint8_t>{});
+    // The station sends on by itself, and reads call no answers any more.
+    s.station.sendAt(31.0, {211});
+    EXPECT_EQ(s.readAt(31.0), std::vector<uint8_t>{211});
+}
+
+}  // namespace
+}  // namespace ferovia

@@ -1,0 +1,61 @@
+#pragma once
+// The simulated station's answers to the detector waits of trains, when no
+// script plays the station (the dry run's default): a wait on detector n that
+// began at a time is answered afterSeconds later with the lone report of n's
+// group with n at 1 (the group's other detectors as the station last reported
+// them), and kDetectorClearSeconds later with the same group with n back at 0.
+//
+// Each report goes out alone: one due while the program has not yet read the
+// station's last code waits until it has, as two codes read together would
+// both be dropped by the run (the real station's reports of separate
+// detectors never fall on the same instant). Reports that wait go out in the
+// order they fell due.
+//
+// Times are seconds on the station's virtual clock. Throws nothing; a wait on
+// a detector the station does not have gets no answer.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "base/VirtualClock.h"
+#include "tools/InProcessStation.h"
+
+namespace ferovia {
+
+// The station reports detectors 1 to 8, in two groups of four.
+constexpr int kStationDetectors = 8;
+// How long a detector answered stays at 1 before its report at 0.
+constexpr double kDetectorClearSeconds = 1.0;
+
+class DetectorAnswers {
+public:
+    // Answers through station, whose codes-read callback it takes over until
+    // it is destroyed. clock and station must outlive it; the clock's actions
+    // it scheduled do nothing once it is gone.
+    DetectorAnswers(VirtualClock& clock, InProcessStation& station, double afterSeconds);
+    ~DetectorAnswers();
+    DetectorAnswers(const DetectorAnswers&) = delete;
+    DetectorAnswers& operator=(const DetectorAnswers&) = delete;
+
+    // A train began at start to wait on detector: its report at 1 falls due
+    // at start + afterSeconds. Detectors outside 1 to kStationDetectors (0: no
+    // wait) are left unanswered.
+    void waitBegan(int detector, double start);
+
+private:
+    void queueReport(int detector, int16_t state);
+    void sendNextReport();
+    void codesRead();
+
+    VirtualClock& clock_;
+    InProcessStation& station_;
+    double afterSeconds_;
+    std::array<std::array<int16_t, 4>, 2> reported_{};  // the groups as the station last reported them
+    std::vector<std::pair<int, int16_t>> reports_;      // detector and state, waiting to go out
+    bool reportUnread_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the clock's actions outlive the answers
+};
+
+}  // namespace ferovia
