@@ -6,8 +6,8 @@
 #include "link/XpressNet.h"
 
 using namespace ferovia;
-using ferovia::test::Timeline;
-using ferovia::test::TimelinePort;
+using ferovia::test::HardwareTrace;
+using ferovia::test::TracePort;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -50,8 +50,8 @@ TEST(LenzFrames, AddressesAndSpeedsThatDoNotFitAreRefused)
 class LenzCommands : public ::testing::Test {
 protected:
     VirtualClock clock{100.0};
-    Timeline timeline{clock};
-    TimelinePort port{timeline};
+    HardwareTrace trace{clock};
+    TracePort port{trace};
     test::CaptionLog captions;
     StationLink link{port, clock, clock, captions};
 };
@@ -59,7 +59,7 @@ protected:
 TEST_F(LenzCommands, AccessoryPulseIsTwoFramesHalfASecondApartDifferingInBitThreeAndCheck)
 {
     SendAccessoryPulse(link, 6, 1);
-    EXPECT_EQ(timeline.entries, (std::vector<std::string>{
+    EXPECT_EQ(trace.entries, (std::vector<std::string>{
                                     "100.000 events",
                                     "100.000 write FF FE 52 01 8B D8",
                                     "100.500 events",
@@ -99,7 +99,7 @@ TEST_F(LenzCommands, AccessoryPulseThatWouldSwitchAnotherAccessoryIsRefused)
 TEST_F(LenzCommands, LocoStateSendsThreeFramesEachFollowedByAGapWithEvents)
 {
     SendLocoState(link, 3, 1, 20);
-    EXPECT_EQ(timeline.entries, (std::vector<std::string>{
+    EXPECT_EQ(trace.entries, (std::vector<std::string>{
                                     "100.000 write FF FE E4 12 00 03 94 61",
                                     "100.000 events",
                                     "100.500 events",
@@ -128,7 +128,7 @@ TEST_F(LenzCommands, LocoStateOutOfRangeSendsNothing)
 {
     EXPECT_THROW(SendLocoState(link, 300, 1, 10), UserError);
     EXPECT_THROW(SendLocoState(link, 3, 1, 128), UserError);
-    EXPECT_TRUE(timeline.entries.empty());
+    EXPECT_TRUE(trace.entries.empty());
 }
 
 TEST(LenzFrames, LocomotiveFramesReadBackToTheirValues)

@@ -8,8 +8,8 @@
 #include "link/Sprog.h"
 
 using namespace ferovia;
-using ferovia::test::Timeline;
-using ferovia::test::TimelinePort;
+using ferovia::test::HardwareTrace;
+using ferovia::test::TracePort;
 
 namespace {
 
@@ -113,8 +113,8 @@ TEST(SprogLines, ValuesWithoutAPacketAreRefusedWithTheReason)
 class SprogCommands : public ::testing::Test {
 protected:
     VirtualClock clock{10.0};
-    Timeline timeline{clock};
-    TimelinePort port{timeline};
+    HardwareTrace trace{clock};
+    TracePort port{trace};
     test::CaptionLog captions;
     StationLink link{port, clock, clock, captions};
 };
@@ -122,7 +122,7 @@ protected:
 TEST_F(SprogCommands, LocoWithShortAddressWritesEightLinesLettingEventsRunBeforeEachPair)
 {
     SendSprogLoco(link, 3, 1, 50, only({0}));
-    EXPECT_EQ(timeline.entries, (std::vector<std::string>{
+    EXPECT_EQ(trace.entries, (std::vector<std::string>{
                                     "10.000 write A 3\\r\\n",
                                     "10.200 write A 3\\r\\n",
                                     "10.400 events",
@@ -142,7 +142,7 @@ TEST_F(SprogCommands, LocoWithShortAddressWritesEightLinesLettingEventsRunBefore
 TEST_F(SprogCommands, LocoWithLongAddressLetsNoEventRun)
 {
     SendSprogLoco(link, 1000, 2, 0);
-    EXPECT_EQ(timeline.entries, (std::vector<std::string>{
+    EXPECT_EQ(trace.entries, (std::vector<std::string>{
                                     "10.000 write A 1000\\r\\n",
                                     "10.200 write A 1000\\r\\n",
                                     "10.400 events",
@@ -174,7 +174,7 @@ TEST_F(SprogCommands, LocoAddressWithoutDccFormSendsNothing)
     for (int address : {-1, 16384}) {
         EXPECT_THROW(SendSprogLoco(link, address, 1, 10), UserError);
     }
-    EXPECT_TRUE(timeline.entries.empty());
+    EXPECT_TRUE(trace.entries.empty());
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
 }
 

@@ -6,8 +6,8 @@
 
 using namespace ferovia;
 using ferovia::test::FakeBoard;
-using ferovia::test::Timeline;
-using ferovia::test::TimelinePort;
+using ferovia::test::HardwareTrace;
+using ferovia::test::TracePort;
 
 TEST(SetBoardOutput, AccessoriesOneToEightSwitchTheirOutput)
 {
@@ -21,12 +21,12 @@ TEST(SetBoardOutput, AccessoriesOneToEightSwitchTheirOutput)
     };
     for (const Case& c : cases) {
         VirtualClock clock;
-        Timeline timeline(clock);
-        FakeBoard board(timeline);
+        HardwareTrace trace(clock);
+        FakeBoard board(trace);
         EXPECT_EQ(SetBoardOutput(board, c.accessory, c.position), c.call != nullptr);
         std::vector<std::string> expected;
         if (c.call) expected.push_back(std::string("0.000 ") + c.call);
-        EXPECT_EQ(timeline.entries, expected) << c.accessory << "/" << c.position;
+        EXPECT_EQ(trace.entries, expected) << c.accessory << "/" << c.position;
     }
 }
 
@@ -44,9 +44,9 @@ protected:
     }
 
     VirtualClock clock{10.0};
-    Timeline timeline{clock};
-    TimelinePort port{timeline};
-    FakeBoard board{timeline};
+    HardwareTrace trace{clock};
+    TracePort port{trace};
+    FakeBoard board{trace};
     test::CaptionLog captions;
     StationLink link{port, clock, clock, captions};
     AccessoryRouting routing;
@@ -57,7 +57,7 @@ TEST_F(SwitchAccessoryTest, BoardFirstThenTheHeldWaitThenTheLineThreeTimes)
 {
     routing = {StationKind::SPROG, FeedbackKind::VM110};
     switchAccessory(3, 0);
-    EXPECT_EQ(timeline.entries, (std::vector<std::string>{
+    EXPECT_EQ(trace.entries, (std::vector<std::string>{
                                     "10.000 board clear 3",
                                     "10.200 events",
                                     "10.200 write O 81 FC 7D\\r\\n",
@@ -90,7 +90,7 @@ TEST_F(SwitchAccessoryTest, SprogAccessoryOutsideOneToSixteenWaitsThenSendsNothi
         }
         EXPECT_DOUBLE_EQ(clock.now(), start + 0.2);
     }
-    EXPECT_TRUE(timeline.entries.empty());
+    EXPECT_TRUE(trace.entries.empty());
     EXPECT_TRUE(captions.changes().empty());
 }
 
@@ -98,13 +98,13 @@ TEST_F(SwitchAccessoryTest, BoardOnlyNeitherWaitsNorWrites)
 {
     routing = {StationKind::aucune, FeedbackKind::VM110};
     switchAccessory(7, 1);
-    EXPECT_EQ(timeline.entries, std::vector<std::string>{"10.000 board set 7"});
+    EXPECT_EQ(trace.entries, std::vector<std::string>{"10.000 board set 7"});
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
 
     routing = {StationKind::LENZ_LI101F,
                FeedbackKind::LENZRS};  // a Lenz station, Lenz RS feedback: not this command's hardware
     switchAccessory(7, 0);
-    EXPECT_EQ(timeline.entries.size(), 1u);
+    EXPECT_EQ(trace.entries.size(), 1u);
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
 }
 
@@ -115,7 +115,7 @@ TEST_F(SwitchAccessoryTest, SettingsAreReadAfreshOnEveryCall)
     routing = {};
     switchAccessory(2, 0);
     EXPECT_EQ(settingsReads, 2);
-    EXPECT_EQ(timeline.entries, std::vector<std::string>{"10.000 board set 2"});
+    EXPECT_EQ(trace.entries, std::vector<std::string>{"10.000 board set 2"});
 }
 
 TEST_F(SwitchAccessoryTest, AMissingBoardDoesNotStopTheSprogLineAndIsReportedAfter)
@@ -137,6 +137,6 @@ TEST_F(SwitchAccessoryTest, UnreadableSettingsSendNothing)
     EXPECT_THROW(SwitchAccessory(
                      link, board, []() -> AccessoryRouting { throw UserError("config.txt illisible"); }, 1, 1),
                  UserError);
-    EXPECT_TRUE(timeline.entries.empty());
+    EXPECT_TRUE(trace.entries.empty());
     EXPECT_DOUBLE_EQ(clock.now(), 10.0);
 }

@@ -15,9 +15,9 @@
 
 namespace ferovia::test {
 
-class Timeline {
+class HardwareTrace {
 public:
-    explicit Timeline(VirtualClock& clock) : clock_(clock)
+    explicit HardwareTrace(VirtualClock& clock) : clock_(clock)
     {
         clock_.onYield([this] { add("events"); });
     }
@@ -55,25 +55,25 @@ inline std::string shown(std::span<const uint8_t> bytes)
     return out;
 }
 
-class TimelinePort : public StationPort {
+class TracePort : public StationPort {
 public:
-    explicit TimelinePort(Timeline& timeline) : timeline_(timeline) {}
+    explicit TracePort(HardwareTrace& trace) : trace_(trace) {}
     void write(std::span<const uint8_t> bytes) override
     {
         writes.emplace_back(bytes.begin(), bytes.end());
-        timeline_.add("write " + shown(bytes));
+        trace_.add("write " + shown(bytes));
     }
     std::vector<uint8_t> readAll() override { return {}; }
     std::vector<std::vector<uint8_t>> writes;
 
 private:
-    Timeline& timeline_;
+    HardwareTrace& trace_;
 };
 
 // The board library as the commands see it; can stand for a missing board.
 class FakeBoard : public k8055d {
 public:
-    explicit FakeBoard(Timeline& timeline) : timeline_(timeline) {}
+    explicit FakeBoard(HardwareTrace& trace) : trace_(trace) {}
     void SetDigitalChannel(int32_t channel) override { call("set", channel); }
     void ClearDigitalChannel(int32_t channel) override { call("clear", channel); }
     bool missing = false;
@@ -84,9 +84,9 @@ private:
     {
         ++calls;
         if (missing) throw UserError("Aucune carte VM110 n'est branchée.");
-        timeline_.add(std::string("board ") + what + " " + std::to_string(channel));
+        trace_.add(std::string("board ") + what + " " + std::to_string(channel));
     }
-    Timeline& timeline_;
+    HardwareTrace& trace_;
 };
 
 }  // namespace ferovia::test

@@ -70,7 +70,7 @@ public:
     std::vector<uint8_t> written() const
     {
         std::vector<uint8_t> bytes;
-        for (const auto& w : timelinePort.writes) bytes.insert(bytes.end(), w.begin(), w.end());
+        for (const auto& w : tracePort.writes) bytes.insert(bytes.end(), w.begin(), w.end());
         return bytes;
     }
     // The panel's port is the Arduino station, in-process: it boots when
@@ -94,11 +94,11 @@ public:
 
     TempWorkingDir dir;
     VirtualClock clock{50.0};
-    Timeline timeline{clock};
-    TimelinePort timelinePort{timeline};
-    FakeBoard board{timeline};
-    // Each opening lends the one timeline port.
-    PortLender ports{clock, timelinePort};
+    HardwareTrace trace{clock};
+    TracePort tracePort{trace};
+    FakeBoard board{trace};
+    // Each opening lends the one trace port.
+    PortLender ports{clock, tracePort};
     std::function<void()> failOnOpening;  // throws what opening the port throws
     InProcessStation station{clock, {}};
     PortLender stationPorts{clock, station};
@@ -124,9 +124,9 @@ TEST_F(Panel, SprogLocoOnThePortOfPortcomarduinoOpenedForTheCommandOnly)
     EXPECT_EQ(ports.closed, 1);
     EXPECT_NE(status().find("envoyé à la SPROG"), std::string::npos) << status();
 
-    timelinePort.writes.clear();
+    tracePort.writes.clear();
     loco(3, false, 0);
-    EXPECT_EQ(timelinePort.writes[2], bytesOf({"< 0\r\n"}));
+    EXPECT_EQ(tracePort.writes[2], bytesOf({"< 0\r\n"}));
     EXPECT_EQ(ports.opened, (std::vector<int>{4, 4}));
     EXPECT_EQ(ports.closed, 2);
 }
@@ -139,7 +139,7 @@ TEST_F(Panel, SprogAccessoryShowsItsLineInTheMainWindow)
     label11->setObjectName("Label11");
     dir.write("config.txt", "1,1\r\n");
     accessory(3, 0);
-    EXPECT_EQ(timeline.entries.front(), "50.000 board clear 3");
+    EXPECT_EQ(trace.entries.front(), "50.000 board clear 3");
     EXPECT_EQ(written(), bytesOf({"O 81 FC 7D\r\n", "O 81 FC 7D\r\n", "O 81 FC 7D\r\n"}));
     EXPECT_EQ(label11->text(), "O 81 FC 7D");
 }
@@ -154,17 +154,17 @@ TEST_F(Panel, LenzSendsItsMessagesAndShowsTheAccessoryInTheRecordingWindow)
     label39->setObjectName("Label39");
     dir.write("config.txt", "3,1\r\n");  // the VM110 is not this command's
     accessory(6, 1);
-    EXPECT_EQ(timelinePort.writes, (std::vector<std::vector<uint8_t>>{accessoryRequestFrame(6, 1, true),
+    EXPECT_EQ(tracePort.writes, (std::vector<std::vector<uint8_t>>{accessoryRequestFrame(6, 1, true),
                                                                       accessoryRequestFrame(6, 1, false)}));
     EXPECT_EQ(label38->text(), "6");
     EXPECT_EQ(label39->text(), "1");
     EXPECT_EQ(board.calls, 0);
 
-    timelinePort.writes.clear();
+    tracePort.writes.clear();
     FunctionStates f{};
     f[2] = 1;
     loco(3, false, 20, {2});
-    EXPECT_EQ(timelinePort.writes,
+    EXPECT_EQ(tracePort.writes,
               (std::vector<std::vector<uint8_t>>{lenzSpeedFrame(3, 0, 20), lenzFunctionGroup1Frame(3, f),
                                                  lenzFunctionGroup2Frame(3, f)}));
     EXPECT_EQ(ports.closed, 2);
@@ -277,7 +277,7 @@ TEST_F(Panel, BoardOnlyNeedsNoPort)
     dir.write("config.txt", "0,1\r\n");
     dir.write("portcomarduino.txt", "");
     accessory(8, 1);
-    EXPECT_EQ(timeline.entries, std::vector<std::string>{"50.000 board set 8"});
+    EXPECT_EQ(trace.entries, std::vector<std::string>{"50.000 board set 8"});
     EXPECT_TRUE(ports.opened.empty());
 }
 
@@ -309,7 +309,7 @@ TEST_F(Panel, RefusalsSendNothingAndSayWhy)
         EXPECT_NE(status().find(c.message), std::string::npos) << c.config << ": " << status();
     }
     EXPECT_TRUE(ports.opened.empty());
-    EXPECT_TRUE(timelinePort.writes.empty());
+    EXPECT_TRUE(tracePort.writes.empty());
     EXPECT_EQ(board.calls, 0);
 }
 
@@ -323,7 +323,7 @@ TEST_F(Panel, ASecondCommandDuringTheWaitsOfTheFirstIsRefused)
     });
     loco(3, true, 5);
     EXPECT_NE(nested.find("déjà en cours"), std::string::npos) << nested;
-    EXPECT_EQ(timelinePort.writes.size(), 3u);  // the locomotive's three frames only
+    EXPECT_EQ(tracePort.writes.size(), 3u);  // the locomotive's three frames only
     EXPECT_EQ(ports.opened.size(), 1u);
 }
 

@@ -48,8 +48,8 @@ protected:
 
     TempWorkingDir dir;
     VirtualClock clock;
-    Timeline timeline{clock};
-    FakeBoard board{timeline};
+    HardwareTrace trace{clock};
+    FakeBoard board{trace};
     EscapeLatch escape;
     RecordingSound sound{clock};
     Form2 form{RecordingWindowServices{
@@ -64,7 +64,7 @@ TEST_F(Form2Drops, Canton4SwitchesOutput4OffAndCanton7Output7On)
     EXPECT_TRUE(drop("Frame7", dragOf("Frame5ON")));
     EXPECT_TRUE(drop("Frame10", dragOf("Frame4ON")));
     EXPECT_TRUE(drop("Frame7", dragOf("Frame10OFF")));
-    EXPECT_EQ(timeline.entries,
+    EXPECT_EQ(trace.entries,
               (std::vector<std::string>{"0.000 board clear 4", "0.000 board set 7", "0.000 board clear 4"}));
 }
 
@@ -76,7 +76,7 @@ TEST_F(Form2Drops, OtherFramesAndForeignDragsDoNothing)
     auto file = std::make_unique<QMimeData>();
     file->setText("/home/moi/trajet.txt");
     EXPECT_FALSE(drop("Frame7", std::move(file)));
-    EXPECT_TRUE(timeline.entries.empty());
+    EXPECT_TRUE(trace.entries.empty());
 }
 
 TEST_F(Form2Drops, NoBoardIsToldAndNothingBreaks)
@@ -89,7 +89,7 @@ TEST_F(Form2Drops, NoBoardIsToldAndNothingBreaks)
     EXPECT_TRUE(texts.join("").contains("VM110")) << texts.join("").toStdString();
     board.missing = false;
     EXPECT_TRUE(drop("Frame10", dragOf("Frame6OFF")));
-    EXPECT_EQ(timeline.entries, std::vector<std::string>{"0.000 board set 7"});
+    EXPECT_EQ(trace.entries, std::vector<std::string>{"0.000 board set 7"});
 }
 
 // A board whose library fails in a way nobody planned: told in French, and the
@@ -117,5 +117,5 @@ TEST_F(Form2Drops, AnUnexpectedBoardFailureIsToldAndNothingBreaks)
     EXPECT_TRUE(
         texts[0].startsWith(QStringLiteral("L'action s'est arrêtée sur une erreur inattendue\u00A0: hid_write")))
         << texts[0].toStdString();
-    EXPECT_EQ(timeline.entries, std::vector<std::string>{"0.000 board set 7"});
+    EXPECT_EQ(trace.entries, std::vector<std::string>{"0.000 board set 7"});
 }
