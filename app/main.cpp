@@ -5,9 +5,9 @@
 #include "app/windows/EscapeFilter.h"
 #include "app/windows/Form1.h"
 #include "app/windows/Form3.h"
-#include "base/qt/ProgramFolder.h"
 #include "app/windows/ProgramStart.h"
 #include "app/windows/WindowRun.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/qt/QtEventPump.h"
 #include "base/qt/QtSerialStationPort.h"
 #include "base/qt/QtSoundPlayer.h"
@@ -31,21 +31,21 @@ int main(int argc, char** argv)
     ferovia::WindowRun windowRun(form1, pump, sound, escape);
     ferovia::EmergencyStopKey stopKey([&form1] { form1.emergencyStop(); });
     app.installEventFilter(&stopKey);
-    form1.setRecordingWindowOpener(ferovia::recordingWindowOpener(
-        {.clock = pump,
-         .pump = pump,
-         .escape = escape,
-         .sound = sound,
-         .openPort = [](int n) -> std::unique_ptr<ferovia::StationPort> {
-             return ferovia::QtSerialStationPort::open(n);
-         },
-         .showLayoutPlan =
-             [&form1] {
-                 ferovia::Form3& plan = form1.layoutPlanWindow();
-                 plan.show();
-                 plan.raise();
-             },
-         .programFolder = ferovia::programFolder()}));
+    form1.setRecordingWindowOpener(
+        ferovia::recordingWindowOpener({.clock = pump,
+                                        .pump = pump,
+                                        .escape = escape,
+                                        .sound = sound,
+                                        .openPort = [](int n) -> std::unique_ptr<ferovia::StationPort> {
+                                            return ferovia::QtSerialStationPort::open(n);
+                                        },
+                                        .showLayoutPlan =
+                                            [&form1] {
+                                                ferovia::Form3& plan = form1.layoutPlanWindow();
+                                                plan.show();
+                                                plan.raise();
+                                            },
+                                        .programFolder = ferovia::programFolder()}));
     form1.show();
     return app.exec();
 }

@@ -19,13 +19,13 @@
 #include <map>
 #include <string>
 
-#include "run/ItinerarySelection.h"
-#include "run/Settings.h"
 #include "base/Captions.h"
 #include "base/Errors.h"
 #include "record/RouteBuilder.h"
 #include "record/WorkbookExport.h"
+#include "run/ItinerarySelection.h"
 #include "run/RouteFiles.h"
+#include "run/Settings.h"
 
 namespace fs = std::filesystem;
 using namespace ferovia;

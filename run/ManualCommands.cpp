@@ -1,10 +1,10 @@
 #include "run/ManualCommands.h"
 
-#include "run/Settings.h"
 #include "base/Errors.h"
 #include "link/ArduinoStation.h"
 #include "link/Lenz.h"
 #include "link/XpressNet.h"
+#include "run/Settings.h"
 
 namespace ferovia {
 

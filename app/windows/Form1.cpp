@@ -14,14 +14,12 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "app/editors/ItineraryEditor.h"
+#include "app/editors/RouteEditor.h"
 #include "app/windows/Form3.h"
 #include "app/windows/Form6.h"
 #include "app/windows/Form7.h"
-#include "app/editors/ItineraryEditor.h"
-#include "run/ItinerarySelection.h"
 #include "app/windows/OutsideWindows.h"
-#include "base/qt/ProgramFolder.h"
-#include "app/editors/RouteEditor.h"
 #include "app/windows/SimulationWindow.h"
 #include "base/AtomicFile.h"
 #include "base/DataFiles.h"
@@ -29,10 +27,12 @@
 #include "base/LabelNames.h"
 #include "base/TextRecord.h"
 #include "base/WholeNumber.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
 #include "base/widgets/WindowFonts.h"
+#include "run/ItinerarySelection.h"
 
 namespace ferovia {
 

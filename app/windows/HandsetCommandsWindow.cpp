@@ -10,8 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "run/ManualCommands.h"
-#include "run/Settings.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
 #include "base/StationLineGuard.h"
@@ -24,6 +22,8 @@
 #include "link/Sprog.h"
 #include "link/XpressNet.h"
 #include "run/ItineraryRun.h"
+#include "run/ManualCommands.h"
+#include "run/Settings.h"
 
 namespace ferovia {
 

@@ -48,7 +48,7 @@ const std::set<std::pair<std::string, std::string>> kForwarders = {
     {"run/RouteModel.cpp", "{r + 1, f, rows_[r].unread[f], true}"},  // a number refused as typed
     {"run/RouteModel.cpp", "std::move(fault)"},
     {"record/window/Form2.cpp", "draft.faults().front().message"},  // a draft the run would refuse
-    {"app/editors/RouteEditor.cpp", "this, text"},                          // a cell's refused value
+    {"app/editors/RouteEditor.cpp", "this, text"},                  // a cell's refused value
 };
 
 // Files whose every string literal is a message: tables of messages, and the

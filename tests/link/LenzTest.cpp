@@ -60,11 +60,11 @@ TEST_F(LenzCommands, AccessoryPulseIsTwoFramesHalfASecondApartDifferingInBitThre
 {
     SendAccessoryPulse(link, 6, 1);
     EXPECT_EQ(trace.entries, (std::vector<std::string>{
-                                    "100.000 events",
-                                    "100.000 write FF FE 52 01 8B D8",
-                                    "100.500 events",
-                                    "100.500 write FF FE 52 01 83 D0",
-                                }));
+                                 "100.000 events",
+                                 "100.000 write FF FE 52 01 8B D8",
+                                 "100.500 events",
+                                 "100.500 write FF FE 52 01 83 D0",
+                             }));
     ASSERT_EQ(port.writes.size(), 2u);
     Bytes on = port.writes[0], off = port.writes[1];
     ASSERT_EQ(on.size(), off.size());
@@ -100,16 +100,16 @@ TEST_F(LenzCommands, LocoStateSendsThreeFramesEachFollowedByAGapWithEvents)
 {
     SendLocoState(link, 3, 1, 20);
     EXPECT_EQ(trace.entries, (std::vector<std::string>{
-                                    "100.000 write FF FE E4 12 00 03 94 61",
-                                    "100.000 events",
-                                    "100.500 events",
-                                    "100.500 write FF FE E4 20 00 03 00 C7",
-                                    "100.500 events",
-                                    "101.000 events",
-                                    "101.000 write FF FE E4 21 00 03 00 C6",
-                                    "101.000 events",
-                                    "101.500 events",
-                                }));
+                                 "100.000 write FF FE E4 12 00 03 94 61",
+                                 "100.000 events",
+                                 "100.500 events",
+                                 "100.500 write FF FE E4 20 00 03 00 C7",
+                                 "100.500 events",
+                                 "101.000 events",
+                                 "101.000 write FF FE E4 21 00 03 00 C6",
+                                 "101.000 events",
+                                 "101.500 events",
+                             }));
     EXPECT_TRUE(captions.changes().empty());
 }
 

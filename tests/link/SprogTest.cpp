@@ -123,18 +123,18 @@ TEST_F(SprogCommands, LocoWithShortAddressWritesEightLinesLettingEventsRunBefore
 {
     SendSprogLoco(link, 3, 1, 50, only({0}));
     EXPECT_EQ(trace.entries, (std::vector<std::string>{
-                                    "10.000 write A 3\\r\\n",
-                                    "10.200 write A 3\\r\\n",
-                                    "10.400 events",
-                                    "10.400 write > 50\\r\\n",
-                                    "10.500 write > 50\\r\\n",
-                                    "10.600 events",
-                                    "10.600 write O 3 90 93\\r\\n",
-                                    "10.700 write O 3 90 93\\r\\n",
-                                    "10.800 events",
-                                    "10.800 write O 3 B0 B3\\r\\n",
-                                    "10.900 write O 3 B0 B3\\r\\n",
-                                }));
+                                 "10.000 write A 3\\r\\n",
+                                 "10.200 write A 3\\r\\n",
+                                 "10.400 events",
+                                 "10.400 write > 50\\r\\n",
+                                 "10.500 write > 50\\r\\n",
+                                 "10.600 events",
+                                 "10.600 write O 3 90 93\\r\\n",
+                                 "10.700 write O 3 90 93\\r\\n",
+                                 "10.800 events",
+                                 "10.800 write O 3 B0 B3\\r\\n",
+                                 "10.900 write O 3 B0 B3\\r\\n",
+                             }));
     EXPECT_DOUBLE_EQ(clock.now(), 11.0);  // the last write is followed by its wait too
     EXPECT_TRUE(captions.changes().empty());
 }
@@ -143,16 +143,16 @@ TEST_F(SprogCommands, LocoWithLongAddressLetsNoEventRun)
 {
     SendSprogLoco(link, 1000, 2, 0);
     EXPECT_EQ(trace.entries, (std::vector<std::string>{
-                                    "10.000 write A 1000\\r\\n",
-                                    "10.200 write A 1000\\r\\n",
-                                    "10.400 events",
-                                    "10.400 write < 0\\r\\n",
-                                    "10.500 write < 0\\r\\n",
-                                    "10.600 write O C3 E8 80 AB\\r\\n",
-                                    "10.700 write O C3 E8 80 AB\\r\\n",
-                                    "10.800 write O C3 E8 B0 9B\\r\\n",
-                                    "10.900 write O C3 E8 B0 9B\\r\\n",
-                                }));
+                                 "10.000 write A 1000\\r\\n",
+                                 "10.200 write A 1000\\r\\n",
+                                 "10.400 events",
+                                 "10.400 write < 0\\r\\n",
+                                 "10.500 write < 0\\r\\n",
+                                 "10.600 write O C3 E8 80 AB\\r\\n",
+                                 "10.700 write O C3 E8 80 AB\\r\\n",
+                                 "10.800 write O C3 E8 B0 9B\\r\\n",
+                                 "10.900 write O C3 E8 B0 9B\\r\\n",
+                             }));
 }
 
 TEST_F(SprogCommands, DirectionOtherThanOneOrTwoWritesNoSpeedLine)

@@ -58,12 +58,12 @@ TEST_F(SwitchAccessoryTest, BoardFirstThenTheHeldWaitThenTheLineThreeTimes)
     routing = {StationKind::SPROG, FeedbackKind::VM110};
     switchAccessory(3, 0);
     EXPECT_EQ(trace.entries, (std::vector<std::string>{
-                                    "10.000 board clear 3",
-                                    "10.200 events",
-                                    "10.200 write O 81 FC 7D\\r\\n",
-                                    "10.300 write O 81 FC 7D\\r\\n",
-                                    "10.400 write O 81 FC 7D\\r\\n",
-                                }));
+                                 "10.000 board clear 3",
+                                 "10.200 events",
+                                 "10.200 write O 81 FC 7D\\r\\n",
+                                 "10.300 write O 81 FC 7D\\r\\n",
+                                 "10.400 write O 81 FC 7D\\r\\n",
+                             }));
     EXPECT_DOUBLE_EQ(clock.now(), 10.5);
     EXPECT_EQ(captions.changes(), std::vector<std::string>{"Label11: O 81 FC 7D"});
 }

@@ -68,7 +68,7 @@ private:
 struct RecorderFixture {
     explicit RecorderFixture(std::string_view stationScript = "")
         : station(clock, {parseStationScript(stationScript, "manette")}), env{clock,  clock,          captions,
-                                                                          escape, ports.opener(), &flushes}
+                                                                              escape, ports.opener(), &flushes}
     {
     }
 

@@ -86,7 +86,7 @@ std::vector<Command> commandsOf(const std::vector<Command>& all, Command::Kind k
 
 RunFixture::RunFixture(std::string_view stationScript)
     : station(clock, {parseStationScript(stationScript, "station")}), env{clock, clock,  captions,
-                                                                      sound, escape, ports.opener()}
+                                                                          sound, escape, ports.opener()}
 {
 }
 

@@ -139,9 +139,9 @@ TEST(ScriptPlayer, AfterRulesFireEachTimeTheirBytesArriveInARow)
 {
     ScriptPlayer player(
         parseStationScript("after 5,1,112 wait 0.25 send 211\n"
-                       "after 1,1 send 9\n"
-                       "after open wait 3 send 105\n",
-                       "s"));
+                           "after 1,1 send 9\n"
+                           "after open wait 3 send 105\n",
+                           "s"));
     EXPECT_FALSE(player.nextDue());
     using Sends = std::vector<std::pair<double, std::vector<uint8_t>>>;
 

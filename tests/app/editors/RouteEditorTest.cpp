@@ -16,9 +16,9 @@
 
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
-#include "app/windows/Form1.h"
 #include "app/editors/RouteEditor.h"
 #include "app/editors/RouteTableModel.h"
+#include "app/windows/Form1.h"
 #include "record/window/RouteSaving.h"
 
 namespace ferovia::test {

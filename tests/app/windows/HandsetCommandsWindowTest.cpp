@@ -155,7 +155,7 @@ TEST_F(Panel, LenzSendsItsMessagesAndShowsTheAccessoryInTheRecordingWindow)
     dir.write("config.txt", "3,1\r\n");  // the VM110 is not this command's
     accessory(6, 1);
     EXPECT_EQ(tracePort.writes, (std::vector<std::vector<uint8_t>>{accessoryRequestFrame(6, 1, true),
-                                                                      accessoryRequestFrame(6, 1, false)}));
+                                                                   accessoryRequestFrame(6, 1, false)}));
     EXPECT_EQ(label38->text(), "6");
     EXPECT_EQ(label39->text(), "1");
     EXPECT_EQ(board.calls, 0);

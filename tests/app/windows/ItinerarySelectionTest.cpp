@@ -7,8 +7,8 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/windows/Form1.h"
-#include "run/ItinerarySelection.h"
 #include "base/Errors.h"
+#include "run/ItinerarySelection.h"
 
 namespace ferovia::test {
 namespace {

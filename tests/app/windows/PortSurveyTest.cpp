@@ -13,9 +13,9 @@
 #include "WindowTestSupport.h"
 #include "app/cli/CommandLine.h"
 #include "app/windows/Form7.h"
-#include "base/qt/PortSurvey.h"
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/qt/PortSurvey.h"
 #include "tools/PseudoTerminal.h"
 
 namespace ferovia::test {

@@ -10,8 +10,8 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/windows/Form1.h"
-#include "run/Settings.h"
 #include "base/Errors.h"
+#include "run/Settings.h"
 
 namespace ferovia::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "app/windows/EscapeFilter.h"
 #include "app/windows/Form1.h"
 #include "app/windows/Form7.h"
-#include "record/HandsetRecorder.h"
-#include "base/qt/ProgramFolder.h"
 #include "base/Errors.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/widgets/WidgetCaptions.h"
+#include "record/HandsetRecorder.h"
 
 namespace ferovia::test {
 namespace {

@@ -20,7 +20,6 @@
 #include "WindowTestSupport.h"
 #include "app/windows/Form1.h"
 #include "app/windows/Form3.h"
-#include "run/Settings.h"
 #include "base/Errors.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
@@ -28,6 +27,7 @@
 #include "record/RouteBuilder.h"
 #include "record/window/Form2.h"
 #include "record/window/RouteSaving.h"
+#include "run/Settings.h"
 #include "tools/StationScript.h"
 
 namespace ferovia::test {
