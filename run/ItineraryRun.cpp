@@ -31,8 +31,16 @@ bool pass(ItineraryState& state, TrainContext& context, const RunEnvironment& en
     link.pump.yield();
     std::vector<uint8_t> bytes = link.port.readAll();
     link.pump.yield();
-    // Only a lone byte is taken: bytes that queued up together are dropped.
+    // A lone byte is the station's last code, whatever it is. Of bytes that
+    // queued up together only the detector reports count: each is taken in
+    // order as if it had come alone, so the table holds the last state of each
+    // group and no report the station sent is lost.
     if (bytes.size() == 1) state.LastStationCode = bytes[0];
+    for (size_t i = 0; bytes.size() > 1 && i < bytes.size(); ++i) {
+        if (!isDetectorReport(bytes[i])) continue;
+        state.LastStationCode = bytes[i];
+        DecodeDetectorReport(bytes[i], state.Detectors, link.captions, link.pump);
+    }
     link.captions.setCaption(mainLabels::kStationCode, std::to_string(state.LastStationCode));
     DecodeDetectorReport(state.LastStationCode, state.Detectors, link.captions, link.pump);
 

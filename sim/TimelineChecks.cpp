@@ -161,8 +161,8 @@ void checkReportLost(Timeline& timeline, int lane, const LostReports& lost)
     if (!when) return;
     warn(timeline, *when, lane,
          waitingOn(l, *step, detectorWaitedOn(step->fields)) +
-             " sans fin : son compte rendu est arrivé avec d'autres octets, et la marche ne prend qu'un octet "
-             "arrivé seul.");
+             " sans fin : son compte rendu à 1 est arrivé avec un autre qui le remet à 0, et la marche ne "
+             "garde que le dernier état de chaque groupe.");
 }
 
 void checkScriptSilence(Timeline& timeline, int lane, const LostReports& lost)
@@ -213,13 +213,21 @@ void TimelineChecks::itineraryClosed(Timeline& timeline, int firstLane)
 
 void TimelineChecks::stationRead(const std::vector<uint8_t>& bytes, double now)
 {
-    if (bytes.size() < 2) return;  // a byte alone is taken by the run
+    // The run takes each report of a read in order: a detector reported at 1
+    // is lost only when a later report of the same read sets it back to 0.
+    std::map<int, bool> reportedAtOne;
+    std::map<int, int> lastState;
     for (uint8_t code : bytes) {
         DetectorGroup group = splitDetectorReport(code);
         if (group.firstDetector == 0) continue;
         for (int i = 0; i < 4; ++i) {
-            if (group.states[i] == 1) lost_[group.firstDetector + i] = now;
+            int detector = group.firstDetector + i;
+            lastState[detector] = group.states[i];
+            if (group.states[i] == 1) reportedAtOne[detector] = true;
         }
+    }
+    for (const auto& [detector, atOne] : reportedAtOne) {
+        if (atOne && lastState[detector] == 0) lost_[detector] = now;
     }
 }
 

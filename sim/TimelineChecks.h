@@ -27,8 +27,8 @@ namespace ferovia {
 // this many seconds is worth a warning.
 constexpr double kTurnoutClashSeconds = 10.0;
 
-// Detector: when the run last read a report of it at 1 among other bytes, a
-// read the run drops whole.
+// Detector: when the run last read a report of it at 1 followed, in the same
+// read, by a report of its group at 0 (the run keeps the last state).
 using LostReports = std::map<int, double>;
 
 // When a train begins a step (the lane's last step):
@@ -95,10 +95,11 @@ void checkSharedLocomotive(Timeline& timeline, int firstLane);
 // The train has not finished: "la simulation s'arrête (--until) : <lane> n'a
 // pas fini (étape S).", at end.
 void checkUnfinished(Timeline& timeline, int lane, double end);
-// It waits on a detector 1 to 8 whose report at 1 the run read among other
-// bytes since the step began: "<lane>, étape S : attente du détecteur N sans
-// fin : son compte rendu est arrivé avec d'autres octets, et la marche ne
-// prend qu'un octet arrivé seul.", at that read.
+// It waits on a detector 1 to 8 whose report at 1 the run read together with
+// a later one at 0 since the step began: "<lane>, étape S : attente du
+// détecteur N sans fin : son compte rendu à 1 est arrivé avec un autre qui le
+// remet à 0, et la marche ne garde que le dernier état de chaque groupe.", at
+// that read.
 void checkReportLost(Timeline& timeline, int lane, const LostReports& lost);
 // With a station script only: it waits on a detector 1 to 8 whose report was
 // not lost as above: "<lane>, étape S : attente du détecteur N, que le script

@@ -6,10 +6,9 @@
 // them), and kDetectorClearSeconds later with the same group with n back at 0.
 //
 // Each report goes out alone: one due while the program has not yet read the
-// station's last code waits until it has, as two codes read together would
-// both be dropped by the run (the real station's reports of separate
-// detectors never fall on the same instant). Reports that wait go out in the
-// order they fell due.
+// station's last code waits until it has (the real station's reports of
+// separate detectors never fall on the same instant). Reports that wait go out
+// in the order they fell due.
 //
 // Times are seconds on the station's virtual clock. Throws nothing; a wait on
 // a detector the station does not have gets no answer.

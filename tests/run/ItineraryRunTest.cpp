@@ -58,17 +58,17 @@ TEST(ItineraryRun, SelectionRunsRepeatsInOrderAndPassesOverOtherValues)
     EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 8).size(), 1u);
 }
 
-TEST(ItineraryRun, StationBytesLoneReportsDecodedOthersShownOrDropped)
+TEST(ItineraryRun, StationBytesReportsDecodedLoneOthersShownOthersTogetherDropped)
 {
     RunFixture f;
     // Waits on detector 2 (code 102), so the run goes on until ESC.
     f.route("a", {{.address = 3, .speed = 4, .duration = 102}, {.duration = 5}, {.duration = 5}});
     f.itinerary(1, {"a"});
     f.selection({1});
-    f.arriveAt(10.0, {211});       // detector 1 only
-    f.arriveAt(11.0, {212, 213});  // two bytes between reads: both dropped
-    f.arriveAt(12.0, {5});         // not a report: shown, table unchanged
-    f.arriveAt(13.0, {235});       // detectors 5 and 7
+    f.arriveAt(10.0, {211});     // detector 1 only
+    f.arriveAt(11.0, {5, 7});    // two bytes between reads that are no reports: dropped
+    f.arriveAt(12.0, {5});       // not a report: shown, table unchanged
+    f.arriveAt(13.0, {6, 235});  // detectors 5 and 7, behind a byte that is dropped
     f.pressEscapeAt(14.0);
     ASSERT_EQ(f.run(), "");
 
@@ -76,8 +76,7 @@ TEST(ItineraryRun, StationBytesLoneReportsDecodedOthersShownOrDropped)
     EXPECT_EQ(f.captions["Label17"], "235");
     auto shown = f.captionHistory("Label17");
     EXPECT_NE(std::find(shown.begin(), shown.end(), "5"), shown.end());
-    EXPECT_EQ(std::find(shown.begin(), shown.end(), "212"), shown.end());
-    EXPECT_EQ(std::find(shown.begin(), shown.end(), "213"), shown.end());
+    for (const char* dropped : {"6", "7"}) EXPECT_EQ(std::find(shown.begin(), shown.end(), dropped), shown.end());
     EXPECT_EQ(f.captions["Label49"], "1");
     EXPECT_EQ(f.captions["Label50"], "0");  // the wait on detector 2 never ended
     EXPECT_EQ(f.captions["Label53"], "1");
@@ -85,6 +84,38 @@ TEST(ItineraryRun, StationBytesLoneReportsDecodedOthersShownOrDropped)
     EXPECT_EQ(f.captions["Label18"], "1");
     EXPECT_EQ(f.captions["Label36"], "0");
     EXPECT_EQ(f.captions["Label5"], "1");
+}
+
+TEST(ItineraryRun, ReportsReadTogetherAreEachTakenInOrder)
+{
+    RunFixture f;
+    // Train 1 waits on detector 1, train 2 on detector 6; then each stops and
+    // waits on detector 2.
+    f.route("a", {{.address = 3, .speed = 4, .duration = 101}, {.address = 3, .duration = 102}, {.address = 3}});
+    f.route("b", {{.address = 5, .speed = 6, .duration = 106}, {.address = 5, .duration = 102}, {.address = 5}});
+    f.itinerary(1, {"a", "b"});
+    f.selection({1});
+    // Both detectors report in one read. Then detector 2 comes and goes within
+    // one read: the table keeps the group's last state, and the trains wait on.
+    f.arriveAt(10.0, {211, 232});
+    f.arriveAt(20.0, {213, 210});
+    f.pressEscapeAt(30.0);
+    ASSERT_EQ(f.run(), "");
+
+    for (int address : {3, 5}) {
+        SCOPED_TRACE(address);
+        auto speeds = commandsOf(f.commands(), Command::Speed, address);
+        ASSERT_EQ(speeds.size(), 2u);
+        EXPECT_EQ(speeds[1].value % 1000, 0);
+        EXPECT_GE(speeds[1].time, 10.0);
+        EXPECT_LT(speeds[1].time, 20.0);
+    }
+    auto shown = f.captionHistory("Label17");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "232"), shown.end());
+    EXPECT_EQ(f.captions["Label17"], "210");
+    EXPECT_EQ(f.captions["Label49"], "0");
+    EXPECT_EQ(f.captions["Label50"], "0");
+    EXPECT_EQ(f.captions["Label54"], "1");  // detector 6, from the first read
 }
 
 TEST(ItineraryRun, DetectorTableAndStationCodeStartAtZeroForEachItinerary)

@@ -266,13 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
                     withScript(60),
                     {"étape 2 : attente du détecteur 2, que le script ne signale jamais.",
                      "itinéraire 1, train 1 « a » n'a pas fini (étape 2)."}},
-        WarningCase{"DetectorReportAmongOtherBytes",
+        WarningCase{"DetectorReportAmongOtherBytesIsTaken",
                     {{"temp/a.txt", step(3, 5, 2) + step(3, 5, 102) + step(3, 0, 1)},
-                     {"station.txt", "after 3,1,105 wait 4 send 212 0\n"}},
+                     {"station.txt", "after 3,1,105 wait 4 send 0 212\n"}},
                     {"a"},
                     withScript(60),
-                    {"étape 2 : attente du détecteur 2 sans fin : son compte rendu est arrivé avec d'autres octets, "
-                     "et la marche ne prend qu'un octet arrivé seul.",
+                    {}},
+        WarningCase{"DetectorReportClearedInTheSameRead",
+                    {{"temp/a.txt", step(3, 5, 2) + step(3, 5, 102) + step(3, 0, 1)},
+                     {"station.txt", "after 3,1,105 wait 4 send 212 210\n"}},
+                    {"a"},
+                    withScript(60),
+                    {"étape 2 : attente du détecteur 2 sans fin : son compte rendu à 1 est arrivé avec un autre qui "
+                     "le remet à 0, et la marche ne garde que le dernier état de chaque groupe.",
                      "itinéraire 1, train 1 « a » n'a pas fini (étape 2)."}},
         WarningCase{
             "MissingSoundFile",

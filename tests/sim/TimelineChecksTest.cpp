@@ -139,8 +139,8 @@ TEST(TimelineChecks, LoopAndAlarmAreToldOnceEach)
 TEST(TimelineChecks, AtTheEndAWaitIsLostOrUnscriptedNeverBoth)
 {
     const std::string lostText =
-        "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2 sans fin : son compte rendu est arrivé avec "
-        "d'autres octets, et la marche ne prend qu'un octet arrivé seul.";
+        "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2 sans fin : son compte rendu à 1 est arrivé "
+        "avec un autre qui le remet à 0, et la marche ne garde que le dernier état de chaque groupe.";
     const std::string silentText =
         "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2, que le script ne signale jamais.";
     struct Case {
