@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
 #include "base/Errors.h"
+#include "base/RegularFile.h"
+#include "base/SystemErrors.h"
+#include "base/TextEncoding.h"
 
 namespace ferovia {
 
@@ -34,45 +36,26 @@ std::string sizeText(std::size_t bytes)
 }
 
 // The length of the printable UTF-8 character at the start of text, or 0 when
-// its first byte starts none (a control character, a broken or overlong
-// sequence, a surrogate, a code point past U+10FFFF).
+// its first byte starts none (a control character, a byte that starts no
+// well-formed character).
 std::size_t printableCharacterLength(std::string_view text)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return lead >= 0x20 && lead != 0x7F ? 1 : 0;
-    std::size_t length = 0;
     char32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(k) & 0x3F);
-    }
-    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    const std::size_t length = utf8CharacterLength(text, code);
+    if (length == 0 || code < 0x20 || code == 0x7F) return 0;
     if (code >= 0x80 && code <= 0x9F) return 0;  // C1 control characters
     return length;
 }
 
-}  // namespace
-
-std::string shownField(std::string_view text)
+// The text with each byte that is not part of a printable character written
+// as \xNN, cut after at most `characters` characters (then "…").
+std::string escaped(std::string_view text, std::size_t characters)
 {
-    constexpr int kShownCharacters = 40;
     static const char hex[] = "0123456789ABCDEF";
     std::string shown;
-    int characters = 0;
+    std::size_t count = 0;
     while (!text.empty()) {
-        if (characters == kShownCharacters) return shown + "…";
+        if (count == characters) return shown + "…";
         std::size_t length = printableCharacterLength(text);
         if (length > 0) {
             shown += text.substr(0, length);
@@ -84,9 +67,21 @@ std::string shownField(std::string_view text)
             shown += hex[b & 15];
         }
         text.remove_prefix(length);
-        ++characters;
+        ++count;
     }
     return shown;
+}
+
+}  // namespace
+
+std::string shownField(std::string_view text)
+{
+    return escaped(text, 40);
+}
+
+std::string printableText(std::string_view text)
+{
+    return escaped(text, std::string_view::npos);
 }
 
 std::string shownFileName(const std::filesystem::path& path)
@@ -99,37 +94,36 @@ std::string shownFileName(const std::filesystem::path& path)
 std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
     const std::string shown = shownFileName(path);
-    auto tooLarge = [&] {
-        return UserError("Le fichier « " + shown + " » fait plus de " + sizeText(maxBytes) + " : il est refusé.");
-    };
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const FileReading file = readRegularFile(path, maxBytes);
+    if (file.kind == FileKind::missing) {
         throw UserError("Le fichier « " + shown + " » est introuvable.");
     }
-    // A file far too large is refused before it is opened; the read below
-    // stops one byte past the limit for what the size did not tell (a device,
-    // a file that grows).
-    std::uintmax_t size = 0;
-    if (std::filesystem::is_regular_file(path, ec)) {
-        size = std::filesystem::file_size(path, ec);
-        if (ec) size = 0;
+    if (file.error) {
+        throw UserError("Le fichier « " + shown +
+                        (file.opened ? " » n'a pas pu être lu (" : " » ne peut pas être lu (") +
+                        systemErrorText(file.error) + ").");
     }
-    if (size > maxBytes) throw tooLarge();
-    std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        throw UserError("Le fichier « " + shown + " » ne peut pas être lu.");
+    if (file.kind != FileKind::regular) {
+        throw UserError("Le fichier « " + shown + " » ne peut pas être lu (" + notAFileWords(file.kind) + ").");
     }
-    std::string text;
-    text.reserve(static_cast<std::size_t>(size));
-    char chunk[16 * 1024];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-        text.append(chunk, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > maxBytes) throw tooLarge();
+    if (file.tooLarge) {
+        throw UserError("Le fichier « " + shown + " » fait plus de " + sizeText(maxBytes) + " : il est refusé.");
     }
-    if (in.bad()) {
-        throw UserError("Le fichier « " + shown + " » n'a pas pu être lu.");
+    return dataFileText(file.bytes, shown);
+}
+
+std::string dataFileText(std::string_view bytes, const std::string& shownName)
+{
+    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+    if (utf16 || bytes.find('\0') != std::string_view::npos) {
+        throw UserError("Le fichier « " + shownName + " » " +
+                        (utf16 ? "est écrit en UTF-16" : "contient des octets nuls, comme un fichier écrit en UTF-16") +
+                        " : FEROVIA lit les fichiers en UTF-8 ou en Windows-1252 (ANSI) ; "
+                        "enregistrez-le dans l'un de ces codages.");
     }
-    return text;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (isUtf8(bytes)) return std::string(bytes);
+    return windows1252ToUtf8(bytes);
 }
 
 TextRecordReader::TextRecordReader(std::string text, std::string fileName)

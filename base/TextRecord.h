@@ -21,15 +21,28 @@ inline constexpr std::size_t kMaxDataFileBytes = 1024 * 1024;
 // state file, one).
 inline constexpr std::size_t kMaxSettingsFileBytes = 4 * 1024;
 
-// The whole content of a data file. Throws UserError naming the file when it
-// is missing, cannot be read, or holds more than maxBytes; a file that is too
+// The whole text of a data file, as dataFileText gives it. Throws UserError
+// naming the file when it is missing, is not a regular file (a folder, a
+// FIFO, a device: refused at once, never waited on), cannot be read (the
+// system's reason in French), or holds more than maxBytes; a file that is too
 // large is refused before it is read.
 std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The bytes of a data file as text in UTF-8, however Windows wrote it: a UTF-8
+// byte-order mark is passed over, and a text that is not well-formed UTF-8 is
+// read as Windows-1252 (the ANSI code page of a French Windows). Throws
+// UserError naming shownName for UTF-16 (a byte-order mark FF FE or FE FF, or
+// any NUL byte), which the program does not read. Files are written in UTF-8,
+// lines ending CR LF, without a byte-order mark.
+std::string dataFileText(std::string_view bytes, const std::string& shownName);
 
 // A field of a data file as a message shows it: its first 40 characters (then
 // "…"), each byte that is not part of a printable UTF-8 character written as
 // \xNN.
 std::string shownField(std::string_view text);
+// The same, whole: a field printed on a terminal, where no control byte may
+// go.
+std::string printableText(std::string_view text);
 // A file named in a message: its folder, then its name shown as a field (a
 // route file's name comes from an itinerary file).
 std::string shownFileName(const std::filesystem::path& path);

@@ -143,3 +143,24 @@ TEST(PrintedCaptions, PrintsEachChangeOnce)
     captions.setCaption("Label4", "Fin du trajet");
     EXPECT_EQ(out.str(), "Label4: itinéraire N° 3\nLabel17: 0\nLabel4: Fin du trajet\n");
 }
+
+TEST(ReadDataFile, AFolderIsRefusedWithItsReason)
+{
+    test::TempWorkingDir dir;
+    std::filesystem::create_directory("config.txt");
+    try {
+        readDataFile("config.txt", kMaxSettingsFileBytes);
+        FAIL();
+    } catch (const UserError& e) {
+        EXPECT_EQ(std::string(e.what()), "Le fichier «\u00A0config.txt\u00A0» ne peut pas être lu (c'est un dossier).");
+    }
+}
+
+TEST(ReadDataFile, ATextFromWindowsIsReadAsUtf8)
+{
+    test::TempWorkingDir dir;
+    dir.write("liste.txt", "\xEF\xBB\xBF\"d\xC3\xA9p\xC3\xB4t\"\r\n");
+    dir.write("trajet01.txt", "\"d\xE9p\xF4t\"\r\n");
+    EXPECT_EQ(readDataFile("liste.txt", kMaxDataFileBytes), "\"dépôt\"\r\n");
+    EXPECT_EQ(readDataFile("trajet01.txt", kMaxDataFileBytes), "\"dépôt\"\r\n");
+}

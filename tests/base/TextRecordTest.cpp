@@ -145,3 +145,50 @@ TEST(TextRecordWriter, WritesPlainDecimalQuotedStringsAndCrLf)
     EXPECT_EQ(back.readInt16(), 5);
     EXPECT_TRUE(back.atEnd());
 }
+
+// Files from Windows: Notepad's UTF-8 with a byte-order mark, the ANSI code
+// page of a French Windows; UTF-16 is refused with the reason.
+TEST(DataFileText, ReadsWhatWindowsWritesAsUtf8)
+{
+    const std::pair<std::string, std::string> read[] = {
+        {"\"dépôt\"\r\n", "\"dépôt\"\r\n"},
+        {"\xEF\xBB\xBF\"dépôt\"\r\n", "\"dépôt\"\r\n"},
+        {"\xEF\xBB\xBF", ""},
+        {"\"d\xE9p\xF4t\"\r\n", "\"dépôt\"\r\n"},
+        {"\"\x80 \x9C\xE6 \xFF \x81\"", "\"€ œæ ÿ \xC2\x81\""},
+        // One byte that is not UTF-8 makes the whole file Windows-1252.
+        {"\xC3\xA9\xE9", "Ã©é"},
+    };
+    for (const auto& [bytes, text] : read) EXPECT_EQ(dataFileText(bytes, "liste.txt"), text) << bytes;
+
+    const std::string utf16le("\xFF\xFE\"\0d\0\xE9\0p\0\xF4\0t\0\"\0", 16);
+    const std::string utf16be("\xFE\xFF\0\"\0d", 6);
+    const std::string nulsWithoutMark("\"\0d\0\"\0", 6);
+    for (const std::string& bytes : {utf16le, utf16be}) {
+        try {
+            dataFileText(bytes, "trajet03.txt");
+            ADD_FAILURE() << "read";
+        } catch (const UserError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Le fichier «\u00A0trajet03.txt\u00A0» est écrit en UTF-16\u00A0: FEROVIA lit les fichiers en "
+                      "UTF-8 ou en Windows-1252 (ANSI)\u00A0; enregistrez-le dans l'un de ces codages.");
+        }
+    }
+    try {
+        dataFileText(nulsWithoutMark, "liste.txt");
+        ADD_FAILURE() << "read";
+    } catch (const UserError& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Le fichier «\u00A0liste.txt\u00A0» contient des octets nuls, comme un fichier écrit en UTF-16\u00A0: "
+            "FEROVIA lit les fichiers en UTF-8 ou en Windows-1252 (ANSI)\u00A0; enregistrez-le dans l'un de "
+            "ces codages.");
+    }
+}
+
+TEST(PrintableText, WritesOutEveryUnprintableByteAndCutsNothing)
+{
+    EXPECT_EQ(printableText("gare\x1B[2J\r\n\x7F é"), "gare\\x1B[2J\\x0D\\x0A\\x7F é");
+    const std::string longName = std::string(60, 'a') + "\x07";
+    EXPECT_EQ(printableText(longName), std::string(60, 'a') + "\\x07");
+}
