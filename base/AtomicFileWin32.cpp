@@ -1,6 +1,8 @@
-// Atomic replacement on Windows: the new content goes to a file of its own
+// Files replaced whole on Windows: the new content goes to a file of its own
 // beside the target, is flushed to the disk, then moved over the target with
-// write-through, so the move itself is on the disk when it returns.
+// write-through, so the move itself is on the disk when it returns. A new
+// file is moved into place without MOVEFILE_REPLACE_EXISTING, which fails
+// when a file is there. The rights of a file come from its folder.
 #include <algorithm>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/SystemErrors.h"
 #include "base/Win32Text.h"
 
 namespace ferovia {
@@ -20,19 +23,23 @@ namespace {
 
 constexpr int kNameTries = 100;
 
-[[noreturn]] void fail(const std::string& target, const char* what, DWORD error)
+[[noreturn]] void fail(const std::filesystem::path& target, const char* step, DWORD error)
 {
-    throw UserError("Impossible d'écrire le fichier « " + target + " » (" + what + " : " + win32::errorText(error) +
-                    ").");
+    throw UserError("Impossible d'écrire le fichier « " + target.generic_string() + " » (" + step + " : " +
+                    systemErrorText(std::error_code(static_cast<int>(error), std::system_category())) + ").");
 }
 
-// Creates a new file target.<random>.tmp for writing; its name goes into temp.
-HANDLE createTemporary(const std::wstring& target, std::wstring& temp)
+// Creates a new file <target>.ferovia-XXXXXX for writing; its name goes into temporary.
+HANDLE createTemporary(const std::wstring& target, std::wstring& temporary)
 {
+    static const wchar_t kLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
+    const std::wstring mark = win32::toWide(kTemporaryMark);
     for (int i = 0; i < kNameTries; ++i) {
-        temp = target + L"." + std::to_wstring(random()) + L".tmp";
-        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        temporary = target + mark;
+        for (int k = 0; k < 6; ++k) temporary += kLetters[random() % 62];
+        HANDLE file =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
@@ -40,19 +47,17 @@ HANDLE createTemporary(const std::wstring& target, std::wstring& temp)
 
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::string_view content)
+PreparedFile::PreparedFile(const std::filesystem::path& target, std::string_view content) : target_(target)
 {
-    const std::string target = path.generic_string();
-    const std::wstring wideTarget = path.native();
-    std::wstring temp;
-    HANDLE file = createTemporary(wideTarget, temp);
+    std::wstring temporary;
+    HANDLE file = createTemporary(target.native(), temporary);
     if (file == INVALID_HANDLE_VALUE) fail(target, "création", GetLastError());
 
-    auto abandon = [&](const char* what) {
+    auto abandon = [&](const char* step) {
         const DWORD error = GetLastError();
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        DeleteFileW(temp.c_str());
-        fail(target, what, error);
+        DeleteFileW(temporary.c_str());
+        fail(target, step, error);
     };
     std::size_t done = 0;
     while (done < content.size()) {
@@ -65,9 +70,36 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
     const BOOL closed = CloseHandle(file);
     file = INVALID_HANDLE_VALUE;
     if (!closed) abandon("écriture");
-    if (!MoveFileExW(temp.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        abandon("remplacement");
+    temporary_ = temporary;
+}
+
+PreparedFile::~PreparedFile()
+{
+    if (!temporary_.empty()) DeleteFileW(temporary_.c_str());
+}
+
+void PreparedFile::replaceTarget()
+{
+    if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        fail(target_, "remplacement", GetLastError());
     }
+    temporary_.clear();
+}
+
+bool PreparedFile::createTarget()
+{
+    if (MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        temporary_.clear();
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return false;
+    fail(target_, "remplacement", error);
+}
+
+void reportFileSizeLimitAsError()
+{
+    // Windows has no file-size limit of a process: nothing to change.
 }
 
 }  // namespace ferovia

@@ -92,3 +92,87 @@ TEST(ReadDataFile, AFileTheSystemRefusesSaysWhy)
         EXPECT_EQ(std::string(e.what()), "Le fichier «\u00A0liste.txt\u00A0» ne peut pas être lu (accès refusé).");
     }
 }
+
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "base/AtomicFile.h"
+#include "base/LayoutLock.h"
+#include "base/LockFile.h"
+
+namespace {
+
+mode_t modeOf(const char* path)
+{
+    struct stat st {};
+    ::stat(path, &st);
+    return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(AtomicFile, AReplacedFileKeepsItsMode)
+{
+    test::TempWorkingDir dir;
+    dir.write("liste.txt", "\"Gare\"\r\n");
+    dir.write("trajet05.txt", "\"nord\"\r\n");
+    ::chmod("liste.txt", 0600);
+    ::chmod("trajet05.txt", 0664);
+    writeFileAtomically("liste.txt", "\"Pont\"\r\n");
+    replaceFilesTogether({{"trajet05.txt", "\"sud\"\r\n"}, {"trajet06.txt", "\"sud\"\r\n"}});
+    EXPECT_EQ(modeOf("liste.txt"), 0600);
+    EXPECT_EQ(modeOf("trajet05.txt"), 0664);
+    EXPECT_EQ(modeOf("trajet06.txt"), 0644) << "a new file is readable by all";
+}
+
+// Past the file-size limit (ulimit -f) the write fails with the system's
+// reason in French, the half-written temporary goes and the old file stays.
+TEST(AtomicFile, AFileSizeLimitIsAMessageNotASignal)
+{
+    test::TempWorkingDir dir;
+    dir.write("liste.txt", "\"Gare\"\r\n");
+    reportFileSizeLimitAsError();
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message = test::messageOf([] { writeFileAtomically("liste.txt", std::string(4096, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(message,
+              "Impossible d'écrire le fichier «\u00A0liste.txt\u00A0» (écriture\u00A0: fichier trop gros pour la "
+              "limite de taille des fichiers).");
+    EXPECT_EQ(dir.read("liste.txt"), "\"Gare\"\r\n");
+    int entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) (void)e, ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+// The lock dies with the process that holds it, however it ends.
+TEST(LockFile, IsReleasedWhenItsHolderIsKilled)
+{
+    test::TempWorkingDir dir;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(kLayoutLockFile, O_RDWR | O_CREAT, 0644);
+        ::flock(fd, LOCK_EX);
+        const char byte = 1;
+        ssize_t written = ::write(ready[1], &byte, 1);
+        (void)written;
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);  // the holder has the lock
+    ::close(ready[0]);
+    EXPECT_TRUE(LockFile::tryTake(kLayoutLockFile, "essai").busy);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(LockFile::tryTake(kLayoutLockFile, "essai").lock);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -61,6 +62,81 @@ TEST(AtomicFile, NamesOutsideAsciiKeepTheirLetters)
     std::vector<std::filesystem::path> names;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::filesystem::path>{name});
+}
+
+namespace {
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(AtomicFile, ANewFileIsNeverWrittenOverOneThatIsThere)
+{
+    test::TempWorkingDir dir;
+    dir.write("temp/nord.txt", "kept\r\n");
+    EXPECT_FALSE(writeNewFileAtomically("temp/nord.txt", "new\r\n"));
+    EXPECT_EQ(dir.read("temp/nord.txt"), "kept\r\n");
+    EXPECT_TRUE(writeNewFileAtomically("temp/sud.txt", "new\r\n"));
+    EXPECT_EQ(dir.read("temp/sud.txt"), "new\r\n");
+    EXPECT_EQ(namesIn("temp"), (std::vector<std::string>{"nord.txt", "sud.txt"}));
+}
+
+// The temporary's name is one the next writer recognises as a leftover, and
+// no other name is.
+TEST(AtomicFile, TemporariesCarryANameOfTheirOwn)
+{
+    test::TempWorkingDir dir;
+    {
+        PreparedFile waiting("liste.txt", "\"Gare\"\r\n");
+        const std::vector<std::string> names = namesIn(dir.path());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(isTemporaryName(names.front())) << names.front();
+        EXPECT_EQ(names.front().size(), std::string("liste.txt").size() + kTemporarySuffixBytes);
+    }
+    EXPECT_TRUE(namesIn(dir.path()).empty()) << "a temporary not put in place goes";
+    for (const char* name : {"liste.txt.ferovia-", "liste.txt.ferovia-AbC12", "liste.txt.ferovia-AbC1234",
+                             "liste.txt.ferovia-AbC_23", "liste.txt.backup", ".ferovia-AbC123", "liste.txt.AbC123"}) {
+        EXPECT_FALSE(isTemporaryName(name)) << name;
+    }
+}
+
+// Two files as one change: the second cannot be put in place (a folder stands
+// where it goes), so the first, already renamed, is put back as it was, or
+// removed again when it was missing.
+TEST(AtomicFile, FilesReplacedTogetherAreAllAsBeforeWhenOneFails)
+{
+    test::TempWorkingDir dir;
+    const std::vector<FileContent> change = {{"trajet05.txt", "\"sud\"\r\n"}, {"liste.txt", "\"Gare\"\r\n"}};
+    replaceFilesTogether(change);
+    EXPECT_EQ(dir.read("trajet05.txt"), "\"sud\"\r\n");
+    EXPECT_EQ(dir.read("liste.txt"), "\"Gare\"\r\n");
+
+    std::filesystem::remove("liste.txt");
+    dir.write("liste.txt/kept.txt", "kept");
+    for (const bool wasThere : {true, false}) {
+        SCOPED_TRACE(wasThere);
+        if (wasThere) dir.write("trajet05.txt", "\"nord\"\r\n");
+        if (!wasThere) std::filesystem::remove("trajet05.txt");
+        const std::string message = test::messageOf([&] {
+            replaceFilesTogether({{"trajet05.txt", "\"sud\"\r\n"}, {"liste.txt", "\"Gare\"\r\n"}});
+        });
+        EXPECT_EQ(message.rfind("Impossible d'écrire le fichier «\u00A0liste.txt\u00A0» (remplacement\u00A0: ", 0), 0u)
+            << message;
+        EXPECT_TRUE(message.ends_with(
+            ". Rien n'a été modifié\u00A0: «\u00A0trajet05.txt\u00A0» et «\u00A0liste.txt\u00A0» sont restés tels "
+            "qu'ils étaient."))
+            << message;
+        EXPECT_EQ(std::filesystem::exists("trajet05.txt"), wasThere);
+        EXPECT_EQ(dir.read("trajet05.txt"), wasThere ? "\"nord\"\r\n" : "");
+        EXPECT_EQ(dir.read("liste.txt/kept.txt"), "kept");
+        EXPECT_EQ(namesIn(dir.path()).size(), wasThere ? 2u : 1u) << "no temporary is left";
+    }
 }
 
 TEST(ReadDataFile, MissingFileIsNamed)
