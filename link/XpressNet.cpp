@@ -12,7 +12,6 @@ namespace {
 constexpr uint8_t kLengthBits = 0x0F;                              // of the header: the number of data bytes
 constexpr std::size_t kFrameOverhead = kXpressNetHeaderIndex + 2;  // FF FE, header, check
 
-constexpr int kAccessoriesPerGroup = 4;
 // The accessory request's second data byte.
 constexpr int kAccessoryByteBase = 0x80;
 constexpr int kAccessoryByteMarkBits = 0xF0;

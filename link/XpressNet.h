@@ -18,7 +18,11 @@ constexpr uint8_t kXpressNetFirst = 0xFF;
 constexpr uint8_t kXpressNetSecond = 0xFE;
 constexpr std::size_t kXpressNetHeaderIndex = 2;
 
-constexpr int kMaxAccessoryNumber = 1024;
+// The accessory request carries the group (accessory - 1) / 4 in its first
+// data byte (0 to 255) and the accessory's place in the group in two bits of
+// the second: it reaches accessories 1 to 1024, and no further.
+constexpr int kAccessoriesPerGroup = 4;
+constexpr int kMaxAccessoryNumber = (UINT8_MAX + 1) * kAccessoriesPerGroup;
 constexpr uint8_t kAccessoryRequestHeader = 0x52;
 
 std::vector<uint8_t> XpressNetFrame(uint8_t header, std::initializer_list<uint8_t> data);

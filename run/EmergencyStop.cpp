@@ -90,7 +90,7 @@ std::vector<LocomotiveToStop> selectedLocomotives(std::vector<std::string>& unre
                 auto route = std::make_unique<RouteFile>(readRouteFile(routeFilePath(name)));
                 for (int i = 1; i <= route->StepCount; ++i) {
                     const RouteStep& step = route->Steps[i];
-                    addOnce(locomotives, step.Address, step.Direction);
+                    if (stepFieldsSent(step, i)) addOnce(locomotives, step.Address, step.Direction);
                 }
             } catch (const UserError& e) {
                 unreadable.push_back(e.what());

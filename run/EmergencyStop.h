@@ -71,7 +71,8 @@ private:
 
 // Every address named in the routes of the itineraries of the selection
 // "f1.txt": selection order, then route order, then step order, each address
-// once with the direction of the first step that names it. Selection entries
+// once with the direction of the first step that names it (a step whose
+// fields a run never sends names none, see stepFieldsSent). Selection entries
 // other than 1 to 10 name nothing, as in a run. A file that cannot be read is
 // passed over (its locomotives stay unknown) and its error text added to
 // unreadable: a run refuses such a file before it moves a train of it.

@@ -1,12 +1,16 @@
 #include "run/ItineraryRun.h"
 
+#include <algorithm>
+
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/LabelNames.h"
 #include "base/StationLineGuard.h"
 #include "base/TextRecord.h"
 #include "link/StationLink.h"
 #include "run/ItineraryFiles.h"
+#include "run/ItinerarySelection.h"
 #include "run/RouteFiles.h"
 #include "run/Settings.h"
 #include "run/TrainStepMachine.h"
@@ -122,16 +126,23 @@ void CheckSelection(const std::vector<int16_t>& selection)
 
 RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>()>& readSelection, RunEnvironment& env)
 {
+    // Opening the port restarts the station: a run that cannot go is refused
+    // before, the selection and every file it names read and checked. A
+    // faulty itinerary stops the run before any train moves, not after the
+    // ones before it have run; each is read again at its turn all the same.
+    std::vector<int16_t> selection = readSelection();
+    if (std::none_of(selection.begin(), selection.end(), [](int16_t n) { return isItineraryNumber(n); })) {
+        throw UserError("Choisissez au moins un itinéraire avant d'exécuter : la sélection " +
+                        guillemets(kSelectionListFile) + " n'en nomme aucun.");
+    }
+    CheckSelection(selection);
+
     std::unique_ptr<StationPort> port = env.openPort(portNumber);
     env.pump.yield();
     // The station settles; window events wait.
     env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
 
     DrivenLocomotives driven;
-    std::vector<int16_t> selection = readSelection();
-    // A faulty itinerary stops the run before any train moves, not after the
-    // ones before it have run; each is read again at its turn all the same.
-    CheckSelection(selection);
     for (int16_t number : selection) {
         if (stopAsked(env)) break;
         if (!isItineraryNumber(number)) continue;
@@ -169,8 +180,7 @@ RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env)
     // A press of ESC made before the run started stops nothing.
     env.escape.pressedSinceLastQuery();
     writeStationPortNumber(portNumber);
-    return RunSelection(
-        portNumber, [] { return readSelectionList(kSelectionListFile); }, env);
+    return RunSelection(portNumber, selectionToRun, env);
 }
 
 }  // namespace ferovia

@@ -1,7 +1,8 @@
 #pragma once
 // The itinerary run: "Exécuter le ou les itinéraires". Saves the station port
-// number, opens the station port, waits 3 s, reads the selection "f1.txt" and
-// runs each selected itinerary in turn, then closes the port.
+// number, reads the selection "f1.txt" and checks every file it names, opens
+// the station port, waits 3 s and runs each selected itinerary in turn, then
+// closes the port.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,10 +62,13 @@ enum class RunEnd { Completed, EmergencyStop };
 // The whole run, holding the station line (StationLineGuard) meanwhile.
 // Throws UserError (the port closed, nothing more sent) when the port cannot
 // be opened, a file is missing or faulty, the station port disappears, or a
-// run or a recording is already going on. Every selected itinerary and its
-// routes are read and checked after the settle wait, before the first byte:
-// a faulty one stops the run with nothing sent. Each is read again at its
-// turn, and a file spoiled meanwhile stops the run there.
+// run or a recording is already going on. A selection that names no
+// itinerary (f1.txt missing, empty, or without a number 1 to 10) is refused
+// with "Choisissez au moins un itinéraire avant d'exécuter : …". The
+// selection, every selected itinerary and its routes are read and checked
+// before the port is opened (which restarts the station): a faulty one stops
+// the run with no port opened. Each is read again at its turn, and a file
+// spoiled meanwhile stops the run there.
 //
 // A press of env.emergencyStop is taken after the station command and the
 // train pass under way: the run then stops every locomotive it sent a speed
@@ -73,11 +77,11 @@ enum class RunEnd { Completed, EmergencyStop };
 // sent throws UserError naming the locomotives not stopped.
 RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env);
 
-// The run once the port number is saved: opens the station port, waits the
-// settle, takes the selection from readSelection (numbers other than 1 to 10
-// are passed over), checks every itinerary it names, then runs them in turn
-// and closes the port. Throws as ItineraryRun does; takes no guard and writes
-// no file.
+// The run once the port number is saved: takes the selection from
+// readSelection (numbers other than 1 to 10 are passed over; none left is
+// refused), checks every itinerary it names, then opens the station port,
+// waits the settle, runs them in turn and closes the port. Throws as
+// ItineraryRun does; takes no guard and writes no file.
 RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>()>& readSelection,
                     RunEnvironment& env);
 

@@ -19,6 +19,19 @@ std::string numberLines(const std::vector<int16_t>& numbers)
     return out.text();
 }
 
+// The text of f1.txt; empty when the file is missing.
+std::string selectionText()
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(kSelectionListFile, ec)) return {};
+    return readDataFile(kSelectionListFile, kMaxDataFileBytes);
+}
+
+bool namesNothing(const std::string& text)
+{
+    return TextRecordReader(text, kSelectionListFile).atEnd();
+}
+
 }  // namespace
 
 void startNewSelection()
@@ -28,10 +41,8 @@ void startNewSelection()
 
 void appendToSelection(int16_t itineraryNumber)
 {
-    std::string text;
-    std::error_code ec;
-    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile, kMaxDataFileBytes);
-    if (!TextRecordReader(text, kSelectionListFile).atEnd()) {
+    std::string text = selectionText();
+    if (!namesNothing(text)) {
         std::size_t count = parseSelectionList(text, kSelectionListFile).size();
         if (count >= kMaxSelectionEntries) {
             throw UserError("La sélection du fichier " + guillemets(kSelectionListFile) + " compte déjà " +
@@ -50,10 +61,8 @@ std::vector<int16_t> saveSelection()
 {
     // A selection that names nothing yet, file missing or empty, is the
     // user's step still to take, not a fault of the file.
-    std::string text;
-    std::error_code ec;
-    if (std::filesystem::exists(kSelectionListFile, ec)) text = readDataFile(kSelectionListFile, kMaxDataFileBytes);
-    if (TextRecordReader(text, kSelectionListFile).atEnd()) {
+    const std::string text = selectionText();
+    if (namesNothing(text)) {
         throw UserError("Choisissez au moins un itinéraire dans la liste avant d'enregistrer la sélection.");
     }
     std::vector<int16_t> numbers = parseSelectionList(text, kSelectionListFile);
@@ -65,6 +74,13 @@ std::vector<int16_t> saveSelection()
     }
     writeFileAtomically(kSavedSelectionFile, numberLines(numbers));
     return numbers;
+}
+
+std::vector<int16_t> selectionToRun()
+{
+    const std::string text = selectionText();
+    if (namesNothing(text)) return {};
+    return parseSelectionList(text, kSelectionListFile);
 }
 
 std::vector<int16_t> readSavedSelection()

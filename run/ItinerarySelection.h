@@ -29,6 +29,11 @@ void appendToSelection(int16_t itineraryNumber);
 // when it holds more than iti.txt may keep; iti.txt is then left as it was.
 std::vector<int16_t> saveSelection();
 
+// The numbers of f1.txt as a run takes them, in order: none when the file is
+// missing or holds no record (no itinerary chosen yet). Throws UserError
+// naming the file when it cannot be read or is faulty.
+std::vector<int16_t> selectionToRun();
+
 // The numbers of iti.txt, in order.
 std::vector<int16_t> readSavedSelection();
 

@@ -1,6 +1,7 @@
 #include "run/RouteFiles.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "base/Errors.h"
@@ -37,14 +38,37 @@ std::string routeOverCapacityMessage(const std::string& fileName)
            " séquences : il est refusé.";
 }
 
-// The first function of F0 ... F4 (or F5 ... F8) that is neither 0 nor 1: a
-// group that does not fit its byte always has one.
-int firstOddFunction(const RouteStep& s, int first, int last)
+// Within the station's ranges every byte of a command stays in its own band
+// (addresses, speeds, group 1, group 2), so the bytes need no check of their own.
+static_assert(kArduinoLastAddress < kSpeedCodeBase);
+static_assert(speedCode(kArduinoLastSpeed) < kGroup1CodeBase);
+static_assert(group1Code(kLastGroup1Value) < kGroup2CodeBase);
+static_assert(group2Code(kLastGroup2Value) <= UINT8_MAX);
+
+// The fields as the loader's messages name them, in file order.
+constexpr const char* kFieldNames[kRouteStepFields] = {"adresse",
+                                                       "sens",
+                                                       "vitesse",
+                                                       "F0",
+                                                       "F1",
+                                                       "F2",
+                                                       "F3",
+                                                       "F4",
+                                                       "F5",
+                                                       "F6",
+                                                       "F7",
+                                                       "F8",
+                                                       "durée",
+                                                       "numéro d'accessoire",
+                                                       "position d'accessoire",
+                                                       "numéro de son"};
+
+// "1 à 99", "0 ou 1", "0 ou plus".
+std::string rangeText(FieldRange range)
 {
-    for (int f = first; f <= last; ++f) {
-        if (s.F[f] != 0 && s.F[f] != 1) return kF0Field + f;
-    }
-    return kF0Field + first;
+    if (range.high == range.low + 1) return std::to_string(range.low) + " ou " + std::to_string(range.high);
+    if (range.high == INT16_MAX) return std::to_string(range.low) + " ou plus";
+    return std::to_string(range.low) + " à " + std::to_string(range.high);
 }
 
 // Collects the faults met while reading; tells the reading whether to go on.
@@ -182,43 +206,56 @@ std::vector<std::string> parseItineraryFile(std::string_view text, const std::st
     return names;
 }
 
+FieldRange stationFieldRange(int field)
+{
+    switch (field) {
+        case kAddressField:
+            return {kArduinoFirstAddress, kArduinoLastAddress};
+        case kDirectionField:
+            return {0, kArduinoLastDirection};
+        case kSpeedField:
+            return {0, kArduinoLastSpeed};
+        case kAccessoryNumberField:
+            return {0, kMaxAccessoryNumber};
+        case kAccessoryPositionField:
+            return {0, 1};
+        case kSoundField:
+            return {0, INT16_MAX};
+        default:
+            if (field >= kF0Field && field < kF0Field + 9) return {0, 1};
+            throw std::out_of_range("no station range for route step field " + std::to_string(field));
+    }
+}
+
+bool stepFieldsSent(const RouteStep& step, int stepNumber)
+{
+    return stepNumber == 1 || !isLoopCode(step.DurationCode);
+}
+
 std::vector<RouteFault> routeStepFaults(const RouteStep& s, int stepNumber, const std::string& fileName)
 {
     std::vector<RouteFault> faults;
-    auto refuse = [&](int field, const char* name, const std::string& why) {
+    auto refuse = [&](int field, const std::string& why) {
         faults.push_back({stepNumber, field,
                           frenchSpacing("Trajet " + guillemets(fileName) + ", séquence " + std::to_string(stepNumber) +
-                                        ", champ " + guillemets(name) + " : " + why)});
+                                        ", champ " + guillemets(kFieldNames[field]) + " : " + why)});
     };
-    auto byte = [&](int field, const char* name, int value, int sent) {
-        if (sent < 0 || sent > 255) {
-            refuse(field, name,
-                   std::to_string(value) + " donne l'octet " + std::to_string(sent) +
-                       " qui ne tient pas dans un octet (0 à 255).");
+    const std::array<int16_t, kRouteStepFields> values = routeStepFields(s);
+    const bool sent = stepFieldsSent(s, stepNumber);
+    for (int field = 0; field < kRouteStepFields; ++field) {
+        const int value = values[field];
+        if (field == kDurationField) {
+            if (value > kLastDetectorCode && value != kExportedLoopCode) {
+                refuse(field, "le code " + std::to_string(value) +
+                                  " n'est ni une durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur "
+                                  "(101 à 110).");
+            }
+        } else if (sent) {
+            const FieldRange range = stationFieldRange(field);
+            if (value < range.low || value > range.high) {
+                refuse(field, std::to_string(value) + " est hors des limites (" + rangeText(range) + ").");
+            }
         }
-    };
-    byte(kAddressField, "adresse", s.Address, s.Address);
-    byte(kDirectionField, "sens", s.Direction, s.Direction);
-    byte(kSpeedField, "vitesse", s.Speed, speedCode(s.Speed));
-    int group1 = functionGroup1Value(s.F[0], s.F[1], s.F[2], s.F[3], s.F[4]);
-    int group2 = functionGroup2Value(s.F[5], s.F[6], s.F[7], s.F[8]);
-    byte(firstOddFunction(s, 0, 4), "fonctions F0 à F4", group1, group1Code(group1));
-    byte(firstOddFunction(s, 5, 8), "fonctions F5 à F8", group2, group2Code(group2));
-
-    int code = s.DurationCode;
-    if (code > kLastDetectorCode && code != kExportedLoopCode) {
-        refuse(kDurationField, "durée",
-               "le code " + std::to_string(code) +
-                   " n'est ni une durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur (101 à 110).");
-    }
-    if (s.AccessoryNumber > kMaxAccessoryNumber) {
-        refuse(kAccessoryNumberField, "numéro d'accessoire",
-               std::to_string(s.AccessoryNumber) + " dépasse " + std::to_string(kMaxAccessoryNumber) + ".");
-    }
-    if (s.AccessoryNumber > 0) {
-        // The run sends the activate request.
-        byte(kAccessoryPositionField, "position d'accessoire", s.AccessoryPosition,
-             accessoryRequestSecondByte(s.AccessoryNumber, s.AccessoryPosition, true));
     }
     return faults;
 }

@@ -70,6 +70,26 @@ constexpr int kAccessoryNumberField = 13;
 constexpr int kAccessoryPositionField = 14;
 constexpr int kSoundField = 15;
 
+// The values the station takes for each field but the duration (whose codes
+// are above): address 1 to 99, direction 0 or 1, speed 0 to 19, F0 to F8 0 or
+// 1, accessory 0 (none) to kMaxAccessoryNumber (1024, the highest the
+// accessory request carries), its position 0 or 1, sound 0 (none) to 32767.
+// Outside them a value reaches the station as another code (address 150 is a
+// function-group code, speed 30 the accessory code 130), or sends nothing.
+// Throws std::out_of_range for the duration and a field outside 0 to 15.
+struct FieldRange {
+    int low = 0;
+    int high = 0;
+};
+FieldRange stationFieldRange(int field);
+
+// Whether the run ever shows or sends the fields of step stepNumber other
+// than its duration: not for a step that sends the train back to step 1 (100,
+// 200) when it is not step 1 itself, since the run reaches it from another
+// step and leaves it for step 1 in the same pass. Step 1 is sent even when it
+// loops.
+bool stepFieldsSent(const RouteStep& step, int stepNumber);
+
 // Steps 1 to StepCount; index 0 and every index past the last step hold zeros.
 // One more entry than the capacity, for the index that stands one past a route
 // of 100 steps.
@@ -91,8 +111,8 @@ std::filesystem::path writableRouteFilePath(const std::string& routeName);
 
 std::vector<int16_t> readSelectionList(const std::filesystem::path& path);
 std::vector<std::string> readItineraryFile(const std::filesystem::path& path);
-// Reads and checks every step: each value must fit the byte it is sent as,
-// accessory numbers go up to 1024, and DurationCode is one of the codes above.
+// Reads and checks every step: DurationCode is one of the codes above, and
+// every field that stepFieldsSent says is sent lies within stationFieldRange.
 RouteFile readRouteFile(const std::filesystem::path& path);
 
 // The step that closes a route: the train of that address stopped, direction
@@ -137,12 +157,13 @@ struct RouteFault {
     bool operator==(const RouteFault&) const = default;
 };
 
-// The loader's checks on one step: every field that fails, in the order the
-// loader checks them (the first is the one it refuses), with the message it
-// gives for step stepNumber of fileName. A function group that does not fit
-// its byte is laid on its first function that is neither 0 nor 1; the
-// accessory position is checked only for an accessory above 0. Empty when the
-// run accepts the step.
+// The loader's checks on one step: every field that fails, in file order
+// (the first is the one the loader refuses), with the message it gives for
+// step stepNumber of fileName, naming the field and its range:
+//   Trajet « temp/a.txt », séquence 2, champ « vitesse » : 30 est hors des
+//   limites (0 à 19).
+// The accessory position is checked even with no accessory: it weighs in the
+// accessory change sum of trains 2 to 4. Empty when the run accepts the step.
 std::vector<RouteFault> routeStepFaults(const RouteStep& step, int stepNumber, const std::string& fileName);
 
 // A route's text read as far as it goes, for a window that mends a faulty

@@ -7,6 +7,7 @@
 #include "base/AtomicFile.h"
 #include "base/DataFiles.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/TextRecord.h"
 #include "base/WholeNumber.h"
 
@@ -56,20 +57,21 @@ const char* routeFieldTitle(int field)
 FieldRange routeFieldRange(int field)
 {
     checkField(field);
-    switch (field) {
-        case kAddressField:
-            return {0, 255};
-        case kSpeedField:
-            return {0, 19};
-        case kDurationField:
-            return {INT16_MIN, kLongestSeconds};
-        case kAccessoryNumberField:
-            return {0, 1024};
-        case kSoundField:
-            return {0, INT16_MAX};
-        default:
-            return {0, 1};  // direction, functions, accessory position
+    if (field == kDurationField) return {INT16_MIN, kLongestSeconds};
+    return stationFieldRange(field);
+}
+
+std::string routeFieldHint(int field)
+{
+    const FieldRange range = routeFieldRange(field);
+    const std::string title = routeFieldTitle(field);
+    if (field == kDurationField) {
+        return frenchSpacing(title +
+                             " : « 12 s » (99 au plus), « retour au début » ou « attendre le détecteur N » (N de 1 à "
+                             "10)");
     }
+    return frenchSpacing(title + " : un nombre entier de " + std::to_string(range.low) + " à " +
+                         std::to_string(range.high));
 }
 
 std::string durationText(int16_t code)

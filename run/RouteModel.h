@@ -36,17 +36,17 @@ namespace ferovia {
 // "Vitesse", "F0" … "F8", "Durée", "Accessoire", "Position", "Son".
 const char* routeFieldTitle(int field);
 
-// The values an editor offers for a field: those the layout uses, all of which
-// pass the run's checks (address 0 to 255, direction 0 or 1, speed 0 to 19,
-// functions 0 or 1, accessory 0 to 1024, position 0 or 1, sound 0 to 32767,
-// duration -32768 to 99 seconds, the other codes through durationText). A
-// value outside them that the run accepts (a direction 2 of a hand-made file)
-// is kept and not marked as a fault.
-struct FieldRange {
-    int low = 0;
-    int high = 0;
-};
+// The values an editor offers for a field: the station's (stationFieldRange:
+// address 1 to 99, direction 0 or 1, speed 0 to 19, functions 0 or 1,
+// accessory 0 to 1024, position 0 or 1, sound 0 to 32767), and for the
+// duration -32768 to 99 seconds, the other codes through durationText. A
+// value outside them is a fault, but in a step that loops back to step 1 past
+// step 1, whose other fields the run never sends (stepFieldsSent): there it is
+// kept and not marked.
 FieldRange routeFieldRange(int field);
+// The range as the editor shows it while a field is typed: "Vitesse : un
+// nombre entier de 0 à 19", and for the duration the forms it takes.
+std::string routeFieldHint(int field);
 
 // The DurationCode as the editor shows it: "12 s" below 100, "retour au début"
 // for 100, "retour au début (200)" for the looping mark of the workbook export,

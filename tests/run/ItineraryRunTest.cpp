@@ -190,7 +190,7 @@ TEST(ItineraryRun, ExportedLoopMarkLoopsAsHundred)
     EXPECT_EQ(commandsOf(f.commands(), Command::Speed, 3).size(), 1u);
 }
 
-TEST(ItineraryRun, AFaultyItineraryStopsTheRunBeforeAnyByteIsSent)
+TEST(ItineraryRun, AFaultyItineraryStopsTheRunBeforeThePortIsOpened)
 {
     // Itineraries 1 and 2 are sound; the third one of the selection is not.
     struct Case {
@@ -205,6 +205,20 @@ TEST(ItineraryRun, AFaultyItineraryStopsTheRunBeforeAnyByteIsSent)
              f.itinerary(3, {"bon", "mauvais"});
          },
          "temp/mauvais.txt"},
+        // Address 150 would reach the station as a function-group code, speed
+        // 30 as byte 130, an accessory code.
+        {"an address out of the station's range",
+         [](RunFixture& f) {
+             f.route("mauvais", {{.address = 150, .speed = 1}});
+             f.itinerary(3, {"mauvais"});
+         },
+         "séquence 1, champ «\u00A0adresse\u00A0»\u00A0: 150 est hors des limites (1 à 99)."},
+        {"a speed out of the station's range",
+         [](RunFixture& f) {
+             f.route("mauvais", {{.address = 8, .speed = 1}, {.address = 8, .speed = 30}});
+             f.itinerary(3, {"bon", "mauvais"});
+         },
+         "séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 30 est hors des limites (0 à 19)."},
         {"a missing route", [](RunFixture& f) { f.itinerary(3, {"absent"}); }, "temp/absent.txt"},
         {"a missing itinerary", [](RunFixture&) {}, "trajet03.txt"},
         {"five routes",
@@ -222,9 +236,8 @@ TEST(ItineraryRun, AFaultyItineraryStopsTheRunBeforeAnyByteIsSent)
         f.selection({1, 2, 3});
         std::string error = f.run();
         EXPECT_NE(error.find(c.named), std::string::npos) << c.fault << ": " << error;
-        EXPECT_TRUE(f.station.written().empty()) << c.fault;
+        EXPECT_TRUE(f.ports.opened.empty()) << c.fault;
         EXPECT_TRUE(f.captionHistory("Label4").empty()) << c.fault;
-        EXPECT_EQ(f.ports.closed, 1) << c.fault;
         EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
     }
 }
@@ -257,13 +270,24 @@ TEST(ItineraryRun, EachItineraryIsReadAgainAtItsTurn)
     EXPECT_EQ(commandsOf(g.commands(), Command::Speed, 7).size(), 1u);
 }
 
+// A selection missing, empty, or with no number 1 to 10 asks for a choice at
+// once: no port is opened (which would restart the station).
+TEST(ItineraryRun, ASelectionThatNamesNoItineraryAsksForOneWithNoPortOpened)
+{
+    for (const char* text : {static_cast<const char*>(nullptr), "", "\r\n", "0\r\n11\r\n"}) {
+        RunFixture f;
+        if (text) f.dir.write("f1.txt", text);
+        EXPECT_EQ(f.run(),
+                  "Choisissez au moins un itinéraire avant d'exécuter\u00A0: la sélection «\u00A0f1.txt\u00A0» n'en "
+                  "nomme aucun.")
+            << (text ? text : "(missing)");
+        EXPECT_TRUE(f.ports.opened.empty());
+        EXPECT_DOUBLE_EQ(f.clock.now(), 0.0);
+    }
+}
+
 TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
 {
-    {
-        RunFixture f;
-        EXPECT_EQ(f.run(), "Le fichier «\u00A0f1.txt\u00A0» est introuvable.");
-        EXPECT_EQ(f.ports.closed, static_cast<int>(f.ports.opened.size()));
-    }
     {
         RunFixture f;
         f.selection({4});
@@ -297,6 +321,8 @@ TEST(ItineraryRun, SecondRunWhileOneGoesOnIsRefused)
 TEST(ItineraryRun, PortThatCannotBeOpenedStopsBeforeAnything)
 {
     RunFixture f;
+    f.route("a", {{}});
+    f.itinerary(1, {"a"});
     f.selection({1});
     f.env.openPort = [](int n) -> std::unique_ptr<StationPort> {
         throw UserError("Le port COM" + std::to_string(n) + " est introuvable.");

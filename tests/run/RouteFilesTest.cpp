@@ -79,35 +79,31 @@ TEST(RouteFile, HundredStepsFitWithTheEntryPastTheEnd)
 // would type.
 TEST(RouteStepRecord, WrittenThenReadGivesTheSameStep)
 {
-    // F0 to F4 weigh 16, 1, 2, 4, 8 and F5 to F8 1, 2, 4, 8 in their bytes (150 and 190 added): 255 here.
-    const RouteStep high{.Address = 255,
-                         .Direction = 255,
-                         .Speed = 155,
-                         .F = {6, 1, 2, 1, 0, 65, 0, 0, 0},
+    const RouteStep high{.Address = 99,
+                         .Direction = 1,
+                         .Speed = 19,
+                         .F = {1, 1, 1, 1, 1, 1, 1, 1, 1},
                          .DurationCode = 200,
                          .AccessoryNumber = 1024,
-                         .AccessoryPosition = 113,  // accessory pair 3: 0x88 + 6 + 113 = 255
+                         .AccessoryPosition = 1,
                          .SoundNumber = 32767};
-    const RouteStep low{.Speed = -100,
-                        .F = {-9, -6, 0, 0, 0, -190, 0, 0, 0},
-                        .DurationCode = -32768,
-                        .AccessoryNumber = -32768,
-                        .AccessoryPosition = -32768,  // not checked without an accessory
-                        .SoundNumber = -32768};
+    const RouteStep low{.Address = 1, .DurationCode = -32768};
+    // A loop back to step 1 past step 1 is never sent: its fields may hold
+    // anything, here a different value each.
     const RouteStep distinct{.Address = 1,
                              .Direction = 2,
                              .Speed = 3,
                              .F = {0, -1, 2, -3, 4, -5, 6, -7, 8},
-                             .DurationCode = 13,
+                             .DurationCode = 100,
                              .AccessoryNumber = 14,
                              .AccessoryPosition = 15,
                              .SoundNumber = 16};
 
     TextRecordWriter out;
     for (const RouteStep& s : {high, low, distinct}) writeRouteStep(out, s);
-    EXPECT_EQ(out.text().substr(out.text().rfind("1,2,3")), "1,2,3,0,-1,2,-3,4,-5,6,-7,8,13,14,15,16\r\n");
+    EXPECT_EQ(out.text().substr(out.text().rfind("1,2,3")), "1,2,3,0,-1,2,-3,4,-5,6,-7,8,100,14,15,16\r\n");
     EXPECT_EQ((routeStepFields(distinct)),
-              (std::array<int16_t, kRouteStepFields>{1, 2, 3, 0, -1, 2, -3, 4, -5, 6, -7, 8, 13, 14, 15, 16}));
+              (std::array<int16_t, kRouteStepFields>{1, 2, 3, 0, -1, 2, -3, 4, -5, 6, -7, 8, 100, 14, 15, 16}));
 
     TextRecordReader in(out.text(), "temp/bords.txt");
     EXPECT_EQ(readRouteStep(in, 1), high);
@@ -115,6 +111,25 @@ TEST(RouteStepRecord, WrittenThenReadGivesTheSameStep)
     EXPECT_EQ(readRouteStep(in, 3), distinct);
     EXPECT_TRUE(in.atEnd());
     EXPECT_EQ(parseRouteFile(out.text(), "temp/bords.txt").StepCount, 3);
+}
+
+// The run sends every step but a loop back to step 1 reached from another
+// step, which it leaves for step 1 in the same pass: only the duration of
+// such a step is checked. Step 1 is sent even when it loops.
+TEST(RouteFile, OnlyTheStepsTheRunSendsHaveTheirFieldsChecked)
+{
+    const std::string loopLine = "0,0,0,0,0,0,0,0,0,0,0,0,100,0,0,0\r\n";
+    EXPECT_EQ(parseRouteFile(stepLine(3, 1, 4, 5) + loopLine, "temp/a.txt").StepCount, 2);
+    EXPECT_EQ(parseRouteFile(stepLine(3, 1, 4, 5) + stepLine(150, 9, 30, 200, -4, 7, -1), "temp/a.txt").StepCount, 2);
+    EXPECT_EQ(messageOf([&] { parseRouteFile(loopLine + stepLine(3, 1, 4, 5), "temp/a.txt"); }),
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0adresse\u00A0»\u00A0: 0 est hors des limites "
+              "(1 à 99).");
+    EXPECT_EQ(messageOf([&] { parseRouteFile(stepLine(3, 1, 4, 5) + stepLine(3, 1, 4, 300), "temp/a.txt"); }),
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0durée\u00A0»\u00A0: le code 300 n'est ni une "
+              "durée (moins de 100), ni 100 ou 200 (boucle), ni un détecteur (101 à 110).");
+    EXPECT_TRUE(stepFieldsSent(RouteStep{.DurationCode = 100}, 1));
+    EXPECT_FALSE(stepFieldsSent(RouteStep{.DurationCode = 200}, 2));
+    EXPECT_TRUE(stepFieldsSent(RouteStep{.DurationCode = 101}, 2));
 }
 
 TEST(RouteFile, LoopCodesAndDetectorCodesAreAccepted)
@@ -151,20 +166,20 @@ TEST(Readers, FaultsAreRefusedWithAMessageNamingFileAndRecord)
          "(moins de 100), ni "
          "100 ou 200 (boucle), ni un détecteur (101 à 110)."},
         {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 5) + stepLine(3, 1, 156, 5), "temp/a.txt"); }),
-         "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 156 donne l'octet 256 qui ne "
-         "tient pas dans un "
-         "octet (0 à 255)."},
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 156 est hors des limites "
+         "(0 à 19)."},
         {messageOf([] { parseRouteFile(stepLine(300, 1, 0, 5), "temp/a.txt"); }),
-         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0adresse\u00A0»\u00A0: 300 donne l'octet 300 qui ne "
-         "tient pas dans un "
-         "octet (0 à 255)."},
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0adresse\u00A0»\u00A0: 300 est hors des limites "
+         "(1 à 99)."},
         {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 5, 1025, 0), "temp/a.txt"); }),
-         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0numéro d'accessoire\u00A0»\u00A0: 1025 dépasse "
-         "1024."},
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0numéro d'accessoire\u00A0»\u00A0: 1025 est hors "
+         "des limites (0 à 1024)."},
         {messageOf([] { parseRouteFile("3,1,0,7,0,0,0,0,0,0,0,0,5,0,0,0", "temp/a.txt"); }),
-         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0fonctions F0 à F4\u00A0»\u00A0: 112 donne l'octet "
-         "262 qui ne tient pas "
-         "dans un octet (0 à 255)."},
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0F0\u00A0»\u00A0: 7 est hors des limites (0 ou "
+         "1)."},
+        {messageOf([] { parseRouteFile(stepLine(3, 1, 0, 5, 0, 0, -2), "temp/a.txt"); }),
+         "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0numéro de son\u00A0»\u00A0: -2 est hors des "
+         "limites (0 ou plus)."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.message, c.expected);
 }

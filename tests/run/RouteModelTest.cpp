@@ -74,8 +74,8 @@ TEST(RouteModel, AFaultyFileOpensWithItsFaultyStepAndFieldAndTheLoadersMessage)
         {stepLine(3, 4, 111) + kStop, 2, 1, kDurationField},
         {stepLine(3, 4, 5, 1025) + kStop, 2, 1, kAccessoryNumberField},
         {stepLine(3, 4, 5, 4, 200) + kStop, 2, 1, kAccessoryPositionField},
-        {"3,1,0,0,1,100,0,0,0,0,0,0,5,0,0,0\r\n", 1, 1, kF0Field + 2},  // the group F0 to F4 is laid on F2
-        {kStop + "3,1,0,0,0\r\n", 2, 2, 5},                             // the first field missing
+        {"3,1,0,0,1,100,0,0,0,0,0,0,5,0,0,0\r\n", 1, 1, kF0Field + 2},
+        {kStop + "3,1,0,0,0\r\n", 2, 2, 5},  // the first field missing
         {hundredAndOne, 101, 101, -1},
         {"\r\n", 0, 0, -1},
     };
@@ -179,28 +179,34 @@ TEST(RouteModel, EveryFieldIsCheckedByTheLoadersRules)
               "durée (moins de 100), ni "
               "100 ou 200 (boucle), ni un détecteur (101 à 110).");
     EXPECT_EQ(route.faultAt(1, kSpeedField),
-              "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 156 donne l'octet 256 "
-              "qui ne tient pas dans un "
-              "octet (0 à 255).");
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 2, champ «\u00A0vitesse\u00A0»\u00A0: 156 est hors des "
+              "limites (0 à 19).");
     route.apply(RemoveSteps{0, 1});
     EXPECT_EQ(route.faultAt(0, kSpeedField),
-              "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0vitesse\u00A0»\u00A0: 156 donne l'octet 256 "
-              "qui ne tient pas dans un "
-              "octet (0 à 255).");
+              "Trajet «\u00A0temp/a.txt\u00A0», séquence 1, champ «\u00A0vitesse\u00A0»\u00A0: 156 est hors des "
+              "limites (0 à 19).");
     route.apply(SetField{0, kSpeedField, 0});
     EXPECT_TRUE(route.loads());
     route.apply(RemoveSteps{0, 1});
     EXPECT_EQ(route.faults().front().message, "Le fichier «\u00A0temp/a.txt\u00A0» est vide.");
 
     // Every value an editor offers passes the run's checks, at both ends of
-    // each range, with an accessory set so that the position is checked.
+    // each range, and one past either end is a fault on that field.
     for (int field = 0; field < kRouteStepFields; ++field) {
         const FieldRange range = routeFieldRange(field);
         for (int value : {range.low, range.high}) {
             RouteStep step = routeStopStep(3);
-            step.AccessoryNumber = 1024;
             setRouteStepField(step, field, static_cast<int16_t>(value));
             EXPECT_TRUE(routeStepFaults(step, 1, "temp/a.txt").empty()) << routeFieldTitle(field) << " " << value;
+        }
+        if (field == kDurationField) continue;  // codes past 99 are the duration's words
+        for (int value : {range.low - 1, range.high + 1}) {
+            if (value < INT16_MIN || value > INT16_MAX) continue;
+            RouteStep step = routeStopStep(3);
+            setRouteStepField(step, field, static_cast<int16_t>(value));
+            const std::vector<RouteFault> faults = routeStepFaults(step, 1, "temp/a.txt");
+            ASSERT_EQ(faults.size(), 1u) << routeFieldTitle(field) << " " << value;
+            EXPECT_EQ(faults[0].field, field);
         }
     }
 }
