@@ -1,19 +1,21 @@
 #include "app/editors/RouteEditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "app/editors/RouteTableModel.h"
@@ -30,16 +32,27 @@ namespace ferovia {
 
 namespace {
 
-// Each field is edited within the values the layout uses: a spin box within
-// routeFieldRange, the duration in words in a list that also takes typing
-// ("12 s", "retour au début", "attendre le détecteur 3").
+// Each field is typed as text, and the text is judged as the table model
+// will judge it at each key: the field's range, or why the text is refused,
+// shows in the window (show), and a refused text marks the cell's editor.
+// Enter on a refused text is refused by the model with the same message and
+// changes nothing. The duration also offers its words in a list ("12 s",
+// "retour au début", "attendre le détecteur 3"). No spin box: it drops the
+// keys that would take it past its range, so 250 typed in a speed of 0 to 19
+// would become 2 without a word.
 class StepFieldDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    StepFieldDelegate(QObject* parent, std::function<void(const QString&)> show)
+        : QStyledItemDelegate(parent), show_(std::move(show))
+    {
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        if (index.column() == kDurationField) {
+        const int field = index.column();
+        QLineEdit* line = nullptr;
+        QWidget* editor = nullptr;
+        if (field == kDurationField) {
             auto* box = new QComboBox(parent);
             box->setEditable(true);
             box->setInsertPolicy(QComboBox::NoInsert);
@@ -48,12 +61,16 @@ public:
             for (int detector = 1; detector <= 8; ++detector) {
                 box->addItem(QString::fromStdString(durationText(static_cast<int16_t>(kLoopCode + detector))));
             }
-            return box;
+            line = box->lineEdit();
+            connect(box, &QComboBox::currentTextChanged, line, [this, line, field] { judge(*line, field); });
+            editor = box;
+        } else {
+            line = new QLineEdit(parent);
+            line->setAlignment(Qt::AlignCenter);
+            editor = line;
         }
-        auto* spin = new QSpinBox(parent);
-        const FieldRange range = routeFieldRange(index.column());
-        spin->setRange(range.low, range.high);
-        return spin;
+        connect(line, &QLineEdit::textEdited, line, [this, line, field] { judge(*line, field); });
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -61,8 +78,10 @@ public:
         const QString text = index.data(Qt::EditRole).toString();
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             box->setEditText(text);
-        } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            spin->setValue(text.toInt());
+            judge(*box->lineEdit(), index.column());
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setText(text);
+            judge(*line, index.column());
         }
     }
 
@@ -70,11 +89,32 @@ public:
     {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             model->setData(index, box->currentText());
-        } else if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-            spin->interpretText();
-            model->setData(index, QString::number(spin->value()));
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            model->setData(index, line->text());
         }
     }
+
+private:
+    // Shows the field's range, or the refusal of the text typed, which also
+    // marks the editor.
+    void judge(QLineEdit& line, int field) const
+    {
+        QString told = QString::fromStdString(routeFieldHint(field));
+        bool refused = false;
+        try {
+            routeFieldFromText(field, line.text().toStdString());
+        } catch (const UserError& e) {
+            told = QString::fromStdString(e.what());
+            refused = true;
+        }
+        QPalette palette = QApplication::palette(&line);
+        if (refused) palette.setColor(QPalette::Base, kFaultyCellColor);
+        line.setPalette(palette);
+        line.setToolTip(told);
+        show_(told);
+    }
+
+    std::function<void(const QString&)> show_;
 };
 
 QPushButton* button(QWidget* parent, QLayout* layout, const char* name, const char* caption)
@@ -151,12 +191,24 @@ void RouteEditor::buildControls()
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("Steps"));
     view_->setModel(table_);
-    view_->setItemDelegate(new StepFieldDelegate(view_));
+    auto* delegate = new StepFieldDelegate(view_, [this](const QString& text) {
+        fieldHint_->setText(text);
+        fieldHint_->show();
+    });
+    view_->setItemDelegate(delegate);
     view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     view_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view_->horizontalHeader()->setMinimumSectionSize(fromTwips(450));
     layout->addWidget(view_, 1);
+
+    // While a cell is edited: its field's range, or why the text is refused.
+    fieldHint_ = new QLabel(this);
+    fieldHint_->setObjectName(QStringLiteral("FieldHint"));
+    fieldHint_->setWordWrap(true);
+    fieldHint_->hide();
+    layout->addWidget(fieldHint_);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, fieldHint_, &QWidget::hide);
 
     stopStepsOffer_ = new QWidget(this);
     stopStepsOffer_->setObjectName(QStringLiteral("StopStepsOffer"));

@@ -5,7 +5,9 @@
 // redo, and the route saved into temp/. A file that does not load opens all
 // the same, its faulty cells marked with the loader's message, so that it can
 // be mended here. Every control carries its name as objectName ("Steps",
-// "RouteChoice", "SaveRoute" …) for the tests.
+// "RouteChoice", "SaveRoute" …) for the tests. While a cell is edited, the
+// label "FieldHint" shows its field's range, or why the text typed is refused
+// (the editor then marked); such a text is refused on Enter, never cut.
 #include <QWidget>
 #include <string>
 
@@ -71,6 +73,7 @@ private:
     QComboBox* routeChoice_;
     QLabel* routeName_;
     QLabel* status_;
+    QLabel* fieldHint_;
     QWidget* stopStepsOffer_;
     QPushButton* undo_;
     QPushButton* redo_;

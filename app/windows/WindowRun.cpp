@@ -18,8 +18,14 @@ std::unique_ptr<StationPort> openSerialPort(int comNumber)
 
 }  // namespace
 
-WindowRun::WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape)
-    : window_(window), pump_(pump), sound_(sound), escape_(escape), captions_(window)
+WindowRun::WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape,
+                     StationPortOpener openPort)
+    : window_(window),
+      pump_(pump),
+      sound_(sound),
+      escape_(escape),
+      openPort_(openPort ? std::move(openPort) : StationPortOpener(openSerialPort)),
+      captions_(window)
 {
     window.setRunHandler([this](int16_t port) { run(port); });
     window.setEmergencyStopHandler([this] { emergencyStop(); });
@@ -28,7 +34,7 @@ WindowRun::WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, Escap
 
 void WindowRun::run(int16_t portNumber)
 {
-    RunEnvironment env{pump_, pump_, captions_, sound_, escape_, openSerialPort, &stopRequest_};
+    RunEnvironment env{pump_, pump_, captions_, sound_, escape_, openPort_, &stopRequest_};
     try {
         ItineraryRun(portNumber, env);
     } catch (...) {
@@ -50,7 +56,7 @@ void WindowRun::emergencyStop()
     if (stoppingWithoutRun_) return;
     int16_t port = window_.stationPortNumber();
     stoppingWithoutRun_ = true;
-    StopEnvironment env{pump_, pump_, captions_, openSerialPort};
+    StopEnvironment env{pump_, pump_, captions_, openPort_};
     try {
         EmergencyStopWithoutRun(port, env);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "app/windows/Form1.h"
 #include "base/EscapeKey.h"
 #include "base/Sound.h"
+#include "base/StationPort.h"
 #include "base/qt/QtEventPump.h"
 #include "base/widgets/WidgetCaptions.h"
 #include "run/EmergencyStop.h"
@@ -17,8 +18,10 @@ namespace ferovia {
 class WindowRun {
 public:
     // Connects Command4, the stop and the window's closing; everything given
-    // must outlive this object, which must outlive the window's use.
-    WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape);
+    // must outlive this object, which must outlive the window's use. The
+    // station port is the serial port COM n unless openPort is given.
+    WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape,
+              StationPortOpener openPort = {});
 
 private:
     void run(int16_t portNumber);
@@ -32,6 +35,7 @@ private:
     QtEventPump& pump_;
     SoundPlayer& sound_;
     EscapeLatch& escape_;
+    StationPortOpener openPort_;
     WidgetCaptions captions_;
     EmergencyStopRequest stopRequest_;
     bool stoppingWithoutRun_ = false;

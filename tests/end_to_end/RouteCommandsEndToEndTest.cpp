@@ -1,17 +1,23 @@
-// `ferovia route` and `ferovia itinerary` as users type them, and the whole
-// path from a drive on the handset to a run of it without a spreadsheet or a
-// text editor: record, build, route save, itinerary set, the main window's
-// selection, run.
+// `ferovia route` and `ferovia itinerary` as users type them, the station's
+// ranges refused alike by the loader, the route editor's table and `route
+// check`, and the whole path from a drive on the handset to a run of it
+// without a spreadsheet or a text editor: record, build, route save,
+// itinerary set, the main window's selection, run.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QColor>
+#include <array>
 #include <filesystem>
 #include <map>
 
 #include "ChildProcess.h"
 #include "StationLog.h"
 #include "TestSupport.h"
+#include "app/editors/RouteTableModel.h"
 #include "run/ItinerarySelection.h"
+#include "run/RouteFiles.h"
+#include "run/RouteModel.h"
 
 namespace fs = std::filesystem;
 using namespace ferovia::test;
@@ -105,6 +111,101 @@ TEST(RouteCommands, ListShowCheckSaveAndItineraries)
     EXPECT_EQ(check.output, "Trajet « nord » : 4 séquences.\nTrajet « sud » : 2 séquences.\n");
     EXPECT_EQ(check.errors, "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.\n");
     EXPECT_EQ(runFerovia(layout, {"route", "check", "nord", "sud"}).status, 0);
+}
+
+// The station's ranges, one table of values out of them, each refused alike
+// by the loader (the step, the field and its range named), by the route
+// editor's table (the cell marked with that message, the value refused as it
+// is typed) and by `ferovia route check`; and the values at both ends of
+// every range, which all three accept.
+TEST(RouteCommands, EveryFieldOutOfTheStationsRangeIsRefusedEverywhere)
+{
+    using namespace ferovia;
+    struct Case {
+        int field;
+        int value;
+        const char* name;   // as the loader names the field
+        const char* range;  // as it says the range
+    };
+    const Case cases[] = {
+        {kAddressField, 0, "adresse", "1 à 99"},
+        {kAddressField, 150, "adresse", "1 à 99"},  // a function-group code to the station
+        {kDirectionField, 2, "sens", "0 ou 1"},
+        {kDirectionField, -1, "sens", "0 ou 1"},
+        {kSpeedField, 20, "vitesse", "0 à 19"},
+        {kSpeedField, 30, "vitesse", "0 à 19"},  // byte 130, an accessory code
+        {kSpeedField, 250, "vitesse", "0 à 19"},
+        {kF0Field, 2, "F0", "0 ou 1"},
+        {kF0Field + 5, -1, "F5", "0 ou 1"},
+        {kF0Field + 8, 2, "F8", "0 ou 1"},
+        {kAccessoryNumberField, 1025, "numéro d'accessoire", "0 à 1024"},
+        {kAccessoryNumberField, -1, "numéro d'accessoire", "0 à 1024"},
+        {kAccessoryPositionField, 2, "position d'accessoire", "0 ou 1"},  // with no accessory too
+        {kSoundField, -1, "numéro de son", "0 ou plus"},
+    };
+    TempWorkingDir dir;
+    const fs::path layout = dir.path() / "layout";
+    const std::array<int16_t, kRouteStepFields> good{7, 1, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0};
+    auto line = [](const std::array<int16_t, kRouteStepFields>& fields) {
+        std::string text;
+        for (int16_t f : fields) text += (text.empty() ? "" : ",") + std::to_string(f);
+        return text + "\r\n";
+    };
+    std::vector<std::string> names;
+    std::string expectedErrors;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string name = "c" + std::to_string(i);
+        const std::string file = "temp/" + name + ".txt";
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+        std::array<int16_t, kRouteStepFields> bad = good;
+        bad[c.field] = static_cast<int16_t>(c.value);
+        const std::string text = line(good) + line(bad) + kStop + kStop;
+        dir.write("layout/" + file, text);
+        names.push_back(name);
+        const std::string refused = "Trajet «\u00A0" + file + "\u00A0», séquence 2, champ «\u00A0" + c.name +
+                                    "\u00A0»\u00A0: " + std::to_string(c.value) + " est hors des limites (" + c.range +
+                                    ").";
+        expectedErrors += "ferovia : " + refused + "\n";
+
+        EXPECT_EQ(messageOf([&] { parseRouteFile(text, file); }), refused);
+
+        RouteTableModel table;
+        table.setRoute(RouteModel::fromText(text, file, name));
+        const QModelIndex cell = table.index(1, c.field);
+        EXPECT_EQ(table.data(cell, Qt::BackgroundRole).value<QColor>(), kFaultyCellColor);
+        EXPECT_EQ(table.data(cell, Qt::ToolTipRole).toString().toStdString(), refused);
+        EXPECT_FALSE(table.data(table.index(1, c.field == 0 ? 1 : 0), Qt::BackgroundRole).isValid());
+        QString told;
+        table.setRefusalHandler([&told](const QString& text) { told = text; });
+        EXPECT_FALSE(table.setData(cell, QString::number(c.value)));
+        const FieldRange range = routeFieldRange(c.field);
+        EXPECT_EQ(told.toStdString(), "Colonne «\u00A0" + std::string(routeFieldTitle(c.field)) +
+                                          "\u00A0»\u00A0: " + std::to_string(c.value) + " doit être compris entre " +
+                                          std::to_string(range.low) + " et " + std::to_string(range.high) + ".");
+        EXPECT_TRUE(table.setData(cell, QString::number(range.low)));
+        EXPECT_TRUE(table.route().loads());
+    }
+    std::vector<std::string> check = {"route", "check"};
+    check.insert(check.end(), names.begin(), names.end());
+    Outcome refusedAll = runFerovia(layout, check);
+    EXPECT_EQ(refusedAll.status, 1);
+    EXPECT_EQ(refusedAll.errors, expectedErrors);
+    EXPECT_EQ(refusedAll.output, "");
+
+    // Both ends of every range; a loop back to step 1 past step 1 holds what
+    // it likes, the run never sending it.
+    const std::string ends =
+        "1,0,0,0,0,0,0,0,0,0,0,0,4,0,0,0\r\n"
+        "99,1,19,1,1,1,1,1,1,1,1,1,4,1024,1,32767\r\n"
+        "0,-1,250,2,0,0,0,0,0,0,0,9,100,-1,2,-1\r\n" +
+        kStop;
+    dir.write("layout/temp/bords.txt", ends);
+    EXPECT_EQ(parseRouteFile(ends, "temp/bords.txt").StepCount, 4);
+    EXPECT_TRUE(RouteModel::fromText(ends, "temp/bords.txt").loads());
+    Outcome accepted = runFerovia(layout, {"route", "check", "bords"});
+    EXPECT_EQ(accepted.status, 0) << accepted.errors;
+    EXPECT_EQ(accepted.output, "Trajet « bords » : 4 séquences.\n");
 }
 
 // Every refusal: French on standard error, a non-zero status, and not one

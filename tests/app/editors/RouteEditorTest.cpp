@@ -1,5 +1,5 @@
 // The route editor: a faulty file opened with its cells marked, fields edited
-// within their ranges, steps inserted, duplicated, deleted and moved, undo and
+// within their ranges (shown as they are typed), steps inserted, duplicated, deleted and moved, undo and
 // redo, saving and its refusals, the question on unsaved changes, the stop
 // steps offered, and the entry of the main window's "Outils" menu.
 #include <QAction>
@@ -7,9 +7,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
@@ -61,6 +61,8 @@ protected:
         emit delegate->commitData(cellEditor);
         emit delegate->closeEditor(cellEditor);
         QCoreApplication::processEvents();
+        // The editor closed is deleted, so that the next one is found alone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     TempWorkingDir dir;
@@ -123,16 +125,35 @@ TEST_F(RouteEditorWindow, EditsWithinRangesThenUndoAndRedo)
     ASSERT_TRUE(editor.openRoute("nord"));
     EXPECT_FALSE(control<QPushButton>(editor, "Undo")->isEnabled());
 
-    // Through the cell editors: a spin box within the field's range, the
-    // duration typed in words.
+    // Through the cell editors: a number typed whole, its range shown as it
+    // is typed and a text out of it marked, then refused on Enter, not cut
+    // (250 in a speed once became 2); the duration typed in words.
+    auto* hint = control<QLabel>(editor, "FieldHint");
     select(0, kSpeedField);
     editor.view().edit(table().index(0, kSpeedField));
-    auto* spin = editor.view().viewport()->findChild<QSpinBox*>();
-    ASSERT_NE(spin, nullptr);
-    EXPECT_EQ(spin->minimum(), 0);
-    EXPECT_EQ(spin->maximum(), 19);
-    spin->setValue(12);
-    commit(spin);
+    auto* line = editor.view().viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "Vitesse\u00A0: un nombre entier de 0 à 19");
+    line->selectAll();
+    QTest::keyClicks(line, "250");
+    EXPECT_EQ(line->text(), "250");
+    const QString refused = "Colonne «\u00A0Vitesse\u00A0»\u00A0: 250 doit être compris entre 0 et 19.";
+    EXPECT_EQ(hint->text(), refused);
+    EXPECT_EQ(line->palette().color(QPalette::Base), kFaultyCellColor);
+    commit(line);
+    EXPECT_EQ(takeMessages(editor), QStringList{refused});
+    EXPECT_EQ(cell(0, kSpeedField), "1");
+    EXPECT_FALSE(hint->isVisible());
+
+    editor.view().edit(table().index(0, kSpeedField));
+    line = editor.view().viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClicks(line, "12");
+    EXPECT_EQ(hint->text(), "Vitesse\u00A0: un nombre entier de 0 à 19");
+    EXPECT_NE(line->palette().color(QPalette::Base), kFaultyCellColor);
+    commit(line);
     EXPECT_EQ(cell(0, kSpeedField), "12");
 
     select(0, kDurationField);

@@ -19,6 +19,7 @@
 #include "app/windows/EscapeFilter.h"
 #include "app/windows/Form1.h"
 #include "app/windows/WindowRun.h"
+#include "base/Errors.h"
 #include "base/qt/QtSoundPlayer.h"
 #include "tools/PseudoTerminal.h"
 
@@ -64,7 +65,8 @@ struct LinkedStation {
 };
 
 struct MainWindow {
-    MainWindow()
+    // The station port is COM n, or what openPort gives.
+    explicit MainWindow(StationPortOpener openPort = {}) : run{form1, pump, sound, escape, std::move(openPort)}
     {
         qApp->installEventFilter(&filter);
         qApp->installEventFilter(&stopKey);
@@ -160,12 +162,53 @@ TEST(WindowRun, PortThatCannotBeOpenedIsNamedInAMessage)
     ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "config").string());
     std::filesystem::create_directories(dir.path() / "config/ferovia/ports");
     std::filesystem::create_symlink("/dev/serial/by-id/absent", dir.path() / "config/ferovia/ports/COM5");
+    dir.write("temp/seul.txt", "5,1,12,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    dir.write("trajet01.txt", "seul\r\n");
     dir.write("f1.txt", "1\r\n");
     MainWindow w;
     w.runOnCom5();
     QStringList messages = takeMessages(w.form1);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("Le port COM5 (")) << messages[0].toStdString();
+}
+
+// Opening the port restarts an Arduino station: "Exécuter" and the stop with
+// no run read the selection and every file it names first, and what cannot
+// go is said with no port opened.
+TEST(WindowRun, NothingOpensTheStationPortBeforeTheSelectionAndItsFilesAreRead)
+{
+    TempWorkingDir dir;
+    std::vector<int> opened;
+    MainWindow w([&opened](int n) -> std::unique_ptr<StationPort> {
+        opened.push_back(n);
+        throw UserError("Le port COM" + std::to_string(n) + " est ouvert.");
+    });
+    const QString chooseOne = QStringLiteral(
+        "Choisissez au moins un itinéraire avant d'exécuter\u00A0: la sélection «\u00A0f1.txt\u00A0» n'en nomme "
+        "aucun.");
+
+    // No choice made yet; then a new selection, still empty.
+    w.runOnCom5();
+    EXPECT_EQ(takeMessages(w.form1), QStringList{chooseOne});
+    dir.write("liste.txt", "\"Vite\"\r\n");
+    control<QPushButton>(w.form1, "Command1")->click();
+    w.runOnCom5();
+    EXPECT_EQ(takeMessages(w.form1), QStringList{chooseOne});
+
+    // Speed 30 would reach the station as byte 130, an accessory code.
+    dir.write("temp/vite.txt", "5,1,30,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    dir.write("trajet01.txt", "vite\r\n");
+    dir.write("f1.txt", "1\r\n");
+    const QString speedRefused = QStringLiteral(
+        "Trajet «\u00A0temp/vite.txt\u00A0», séquence 1, champ «\u00A0vitesse\u00A0»\u00A0: 30 est hors des "
+        "limites (0 à 19).");
+    w.runOnCom5();
+    EXPECT_EQ(takeMessages(w.form1), QStringList{speedRefused});
+    control<QPushButton>(w.form1, "ArretUrgence")->click();
+    EXPECT_EQ(takeMessages(w.form1),
+              QStringList{"Arrêt d'urgence impossible\u00A0: aucune locomotive connue. " + speedRefused});
+
+    EXPECT_TRUE(opened.empty());
 }
 
 TEST(WindowRun, ButtonAndF12DuringARunStopTheTrainAndEndTheRun)
