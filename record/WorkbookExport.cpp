@@ -5,6 +5,7 @@
 
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/RegularFile.h"
 #include "base/TextRecord.h"
 #include "record/RouteBuilder.h"
 #include "run/RouteFiles.h"
@@ -64,6 +65,26 @@ int countPresentRows(Worksheet& sheet, const WorkbookExportRequest& request, con
     return count;
 }
 
+// What can be known of the workbook before the application starts: a
+// regular file, not empty, that can be saved in place.
+void checkWorkbookBeforeOpening(const std::filesystem::path& workbookPath)
+{
+    std::error_code ec;
+    if (fileKind(workbookPath, ec) == FileKind::missing) {
+        throw UserError("Le classeur " + guillemets(workbookPath.string()) +
+                        " est introuvable : le transfert ne crée pas de classeur, il remplit un classeur "
+                        "existant du dossier du programme.");
+    }
+    checkWorkbookFile(workbookPath);
+    // LibreOffice opens an empty file as a new workbook of the format its
+    // name says, and would save one there.
+    if (std::filesystem::file_size(workbookPath, ec) == 0 && !ec) {
+        throw UserError("Le fichier " + guillemets(workbookPath.string()) +
+                        " est vide : ce n'est pas un classeur Excel 97-2003 (.xls). Il n'a pas été modifié.");
+    }
+    checkWorkbookWritable(workbookPath);
+}
+
 }  // namespace
 
 void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
@@ -80,12 +101,7 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
     }
     std::vector<RouteStep> steps = readDraftRoute();
     const std::filesystem::path workbookPath = programFolder / name;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(workbookPath, ec)) {
-        throw UserError("Le classeur " + guillemets(workbookPath.string()) +
-                        " est introuvable : le transfert ne crée pas de classeur, il remplit un classeur "
-                        "existant du dossier du programme.");
-    }
+    checkWorkbookBeforeOpening(workbookPath);
     if (request.loop) steps.back().DurationCode = kExportedLoopCode;
     // Every transferred route ends with the last step's train stopped.
     steps.push_back(routeStopStep(steps.back().Address));
@@ -94,6 +110,11 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
     // still open) and the application (quit) are let go in reverse on any failure.
     SpreadsheetApp application(office);
     Workbook workbook = application.open(workbookPath);
+    if (const std::string format = workbook.format(); format != kExcel97Format) {
+        throw UserError("Le fichier " + guillemets(workbookPath.string()) +
+                        " n'est pas un classeur Excel 97-2003 (.xls) : LibreOffice le lit comme " + guillemets(format) +
+                        ". Il n'a pas été modifié.");
+    }
     Worksheet sheet = workbook.sheet(request.sheetIndex);
 
     const int count = request.append ? countPresentRows(sheet, request, name) : 0;

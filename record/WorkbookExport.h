@@ -25,6 +25,10 @@ struct WorkbookExportRequest {
 // Sets Label28, Label4 and Label11 as it goes. Everything that can be checked
 // before the workbook is touched is checked first; a failure afterwards closes
 // the workbook without saving it. The application it starts is always quit.
+// The workbook must be one before anything is written: a regular file, not
+// empty, that can be saved in place, which LibreOffice reads in the Excel
+// 97–2003 format, with the sheet asked for; anything else is refused with the
+// file left byte for byte.
 void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
                       const std::filesystem::path& programFolder, const OfficeOptions& office = {});
 

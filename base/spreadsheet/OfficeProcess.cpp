@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "base/Errors.h"
+#include "base/SystemErrors.h"
 
 extern char** environ;
 
@@ -171,7 +172,7 @@ OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::ve
     int execError[2];
     if (devNull < 0 || pipe2(execError, O_CLOEXEC) != 0) {
         if (devNull >= 0) ::close(devNull);
-        throw UserError("Impossible de lancer « " + program.string() + " » : " + std::strerror(errno) + ".");
+        throw UserError("Impossible de lancer « " + program.string() + " » : " + systemErrorText(errno) + ".");
     }
 
     const pid_t parent = getpid();
@@ -214,7 +215,7 @@ OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::ve
     ::close(execError[1]);
     if (pid < 0) {
         ::close(execError[0]);
-        throw UserError("Impossible de lancer « " + program.string() + " » : " + std::strerror(forkErrno) + ".");
+        throw UserError("Impossible de lancer « " + program.string() + " » : " + systemErrorText(forkErrno) + ".");
     }
     setpgid(pid, pid);  // also from here, so that the group exists before we may kill it
 
@@ -226,7 +227,7 @@ OfficeProcess::OfficeProcess(const std::filesystem::path& program, const std::ve
     ::close(execError[0]);
     if (got == sizeof childErrno) {
         waitpid(pid, nullptr, 0);
-        throw UserError("Impossible de lancer « " + program.string() + " » : " + std::strerror(childErrno) + ".");
+        throw UserError("Impossible de lancer « " + program.string() + " » : " + systemErrorText(childErrno) + ".");
     }
 
     pid_ = pid;
@@ -253,6 +254,18 @@ std::optional<int> OfficeProcess::exitStatusLocked() const
         return std::nullopt;
     }
     return info.si_status;
+}
+
+bool OfficeProcess::endedBySignal() const
+{
+    std::lock_guard lock(mutex_);
+    if (reaped_) return signalled_;
+    if (detached_) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != pid_) {
+        return false;
+    }
+    return info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
 }
 
 std::optional<int> OfficeProcess::exitStatus() const
@@ -287,6 +300,7 @@ void OfficeProcess::killGroupLocked()
     int status = 0;
     if (waitpid(pid_, &status, 0) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+        signalled_ = WIFSIGNALED(status);
     }
     reaped_ = true;
 }

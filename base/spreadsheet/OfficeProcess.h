@@ -45,6 +45,8 @@ public:
 
     // The exit code (or the signal that ended it) once the process has ended.
     std::optional<int> exitStatus() const;
+    // True once the process has ended by a signal (exitStatus is then its number).
+    bool endedBySignal() const;
     // Waits up to this long for the process to end by itself.
     bool waitForExit(std::chrono::milliseconds limit) const;
     // Kills the process group (members first), then reaps the process. Safe to call twice.
@@ -72,6 +74,7 @@ private:
     bool stopping_ = false;
     bool killedByWatchdog_ = false;
     int status_ = -1;
+    bool signalled_ = false;
     std::optional<std::chrono::steady_clock::time_point> deadline_;
     std::condition_variable wake_;
     std::thread watchdog_;

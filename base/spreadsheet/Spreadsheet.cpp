@@ -1,5 +1,6 @@
 #include "base/spreadsheet/Spreadsheet.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -24,12 +25,14 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/io/IOException.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/task/ErrorCodeIOException.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -39,6 +42,8 @@
 
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/RegularFile.h"
+#include "base/SystemErrors.h"
 #include "base/spreadsheet/OfficeProcess.h"
 
 namespace ferovia {
@@ -98,6 +103,43 @@ std::filesystem::path makePrivateProfileFolder()
                         guillemets(std::filesystem::temp_directory_path().string()) + ".");
     }
     return pattern;
+}
+
+// What an error code of LibreOffice's input and output says, by its class
+// (bits 8 to 12 of the code).
+std::string ioErrorCause(sal_uInt32 code)
+{
+    switch ((code >> 8) & 0x1F) {
+        case 1:
+            return "l'opération a été interrompue";
+        case 3:
+            return "le fichier ou son dossier n'existe plus";
+        case 5:
+            return "accès refusé";
+        case 7:
+            return "le fichier est verrouillé par un autre programme";
+        case 9:
+            return "plus de place sur le disque";
+        case 11:
+            return "le fichier ne peut pas être lu";
+        case 12:
+            return "le classeur ou son dossier ne peut pas être écrit";
+        case 15:
+            return "le format du fichier n'est pas reconnu";
+        default:
+            return "erreur de lecture ou d'écriture";
+    }
+}
+
+// A signal that ended the application: its own, or the one its launcher
+// reports as code 128 + N.
+std::optional<int> endingSignal(const OfficeProcess& process)
+{
+    const std::optional<int> status = process.exitStatus();
+    if (!status) return std::nullopt;
+    if (process.endedBySignal()) return *status;
+    if (*status > 128 && *status < 160) return *status - 128;
+    return std::nullopt;
 }
 
 css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
@@ -175,9 +217,14 @@ public:
                 throwIfKilledByWatchdog(what);
                 return result;
             }
+        } catch (const css::lang::DisposedException& e) {
+            fail(what, e, kEnded);
+        } catch (const css::task::ErrorCodeIOException& e) {
+            fail(what, e, ioErrorCause(static_cast<sal_uInt32>(e.ErrCode)));
+        } catch (const css::io::IOException& e) {
+            fail(what, e, "erreur de lecture ou d'écriture");
         } catch (const css::uno::Exception& e) {
-            throwIfKilledByWatchdog(what);
-            throw UserError(std::string(kApplication) + " : échec de " + what + " (" + fromUno(e.Message) + ").");
+            fail(what, e, "erreur signalée par l'application");
         }
     }
 
@@ -224,6 +271,19 @@ public:
     }
 
 private:
+    static constexpr const char* kEnded = "l'application s'est arrêtée en cours de route (elle a été tuée ou a planté)";
+
+    // A failure the application reported, with its cause in French and its
+    // own text after it. An application that has ended was killed or
+    // crashed, whatever it said.
+    [[noreturn]] void fail(const std::string& what, const css::uno::Exception& e, const std::string& cause) const
+    {
+        throwIfKilledByWatchdog(what);
+        throw UserError(std::string(kApplication) + " : échec de " + what + " : " +
+                        (process_->exitStatus() ? std::string(kEnded) : cause) +
+                        " (LibreOffice : " + fromUno(e.Message) + ").");
+    }
+
     // An answer that comes once the watchdog has judged the application
     // hung is not taken: the application is being ended, and what it
     // answered may be cut short.
@@ -251,6 +311,10 @@ private:
             Reference<css::uno::XInterface> remote;
             while (!remote.is()) {
                 if (auto status = process_->exitStatus()) {
+                    if (const std::optional<int> signal = endingSignal(*process_)) {
+                        throw UserError(std::string(kApplication) + " a été arrêté au démarrage par le signal " +
+                                        std::to_string(*signal) + " : il a été tué ou a planté.");
+                    }
                     throw UserError(std::string(kApplication) + " s'est arrêté au démarrage (code " +
                                     std::to_string(*status) + ") ; vérifiez son installation (" +
                                     guillemets(options_.program.string()) + ").");
@@ -362,6 +426,18 @@ std::string Workbook::name() const
     return impl_->name;
 }
 
+std::string Workbook::format()
+{
+    return impl_->session->run("la lecture du format de " + guillemets(impl_->name), [&] {
+        Reference<css::frame::XModel> model(impl_->component, UNO_QUERY_THROW);
+        for (const css::beans::PropertyValue& p : model->getArgs()) {
+            rtl::OUString filter;
+            if (p.Name == "FilterName" && (p.Value >>= filter)) return fromUno(filter);
+        }
+        return std::string();
+    });
+}
+
 int Workbook::sheetCount()
 {
     return impl_->session->run("la lecture des feuilles de " + guillemets(impl_->name), [&] {
@@ -453,10 +529,7 @@ SpreadsheetApp::~SpreadsheetApp()
 Workbook SpreadsheetApp::open(const std::filesystem::path& fullPath)
 {
     const std::string name = fullPath.filename().string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fullPath, ec)) {
-        throw UserError("Le classeur " + guillemets(fullPath.string()) + " est introuvable.");
-    }
+    checkWorkbookFile(fullPath);
     auto impl = std::make_unique<Workbook::Impl>();
     impl->session = session_;
     impl->name = name;
@@ -477,6 +550,39 @@ Workbook SpreadsheetApp::open(const std::filesystem::path& fullPath)
         throw UserError("Le fichier " + guillemets(fullPath.string()) + " n'est pas un classeur.");
     }
     return Workbook(std::move(impl));
+}
+
+void checkWorkbookFile(const std::filesystem::path& fullPath)
+{
+    std::error_code error;
+    const FileKind kind = fileKind(fullPath, error);
+    const std::string shown = guillemets(fullPath.string());
+    if (kind == FileKind::missing) throw UserError("Le classeur " + shown + " est introuvable.");
+    if (error) throw UserError("Le classeur " + shown + " ne peut pas être lu (" + systemErrorText(error) + ").");
+    if (kind != FileKind::regular) {
+        throw UserError("Le classeur " + shown + " ne peut pas être lu (" + notAFileWords(kind) + ").");
+    }
+}
+
+void checkWorkbookWritable(const std::filesystem::path& fullPath)
+{
+    const std::string shown = guillemets(fullPath.string());
+    const int fd = ::open(fullPath.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        throw UserError("Le classeur " + shown + " ne peut pas être écrit (" + systemErrorText(errno) +
+                        ") : il n'a pas été modifié.");
+    }
+    ::close(fd);
+    const std::filesystem::path folder = fullPath.has_parent_path() ? fullPath.parent_path() : ".";
+    std::string probe = (folder / (fullPath.filename().string() + ".ferovia-XXXXXX")).string();
+    const int made = ::mkstemp(probe.data());
+    if (made < 0) {
+        throw UserError("Le dossier " + guillemets(folder.string()) + " n'accepte pas de nouveau fichier (" +
+                        systemErrorText(errno) + ") : " + kApplication +
+                        " ne pourrait pas y enregistrer le classeur, qui n'a pas été modifié.");
+    }
+    ::close(made);
+    ::unlink(probe.c_str());
 }
 
 void SpreadsheetApp::quit()

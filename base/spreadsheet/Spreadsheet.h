@@ -5,7 +5,8 @@
 // path, take a worksheet by index, read and write cells, close saving or not,
 // make a workbook visible, quit.
 //
-// Every failure is a UserError in French. The application is always quit, or
+// Every failure is a UserError in French: what failed, why, then what the
+// application itself said ("(LibreOffice : …)"). The application is always quit, or
 // killed when it does not answer, before the SpreadsheetApp object is gone;
 // only leaveRunning() hands it over to the user.
 #include <filesystem>
@@ -30,6 +31,19 @@ struct OfficeOptions {
     static std::filesystem::path defaultOfficeProgram();
 };
 
+// The import filter of the Excel 97–2003 format (.xls), as Workbook::format
+// names it.
+inline constexpr const char* kExcel97Format = "MS Excel 97";
+
+// Throws UserError naming the workbook when the path names nothing, or not a
+// regular file (a folder, a FIFO, a device: never opened), with the reason.
+void checkWorkbookFile(const std::filesystem::path& fullPath);
+// Throws UserError, with nothing changed, when the workbook at this path could
+// not be saved in place: it cannot be opened for writing, or its folder takes
+// no new file (the application writes beside the workbook while it saves it).
+// The reason is the system's, in French.
+void checkWorkbookWritable(const std::filesystem::path& fullPath);
+
 class OfficeSession;
 class Worksheet;
 
@@ -41,6 +55,10 @@ public:
     ~Workbook();
 
     std::string name() const;  // file name, for messages
+    // The format the application read the file in: the name of its import
+    // filter ("MS Excel 97" for the Excel 97–2003 format), empty when it
+    // does not say.
+    std::string format();
     int sheetCount();
     // 1 is the first worksheet; an index the workbook lacks is a UserError.
     Worksheet sheet(int index);
@@ -85,8 +103,9 @@ public:
     // Quits the application unless it was left running for the user.
     ~SpreadsheetApp();
 
-    // Opens the workbook at this full path; a missing file or one the
-    // application cannot read is a UserError.
+    // Opens the workbook at this full path; a missing file, what is not a
+    // regular file (checkWorkbookFile) or a file the application cannot read
+    // is a UserError.
     Workbook open(const std::filesystem::path& fullPath);
     // Ends the application: asks it to quit, kills it when it does not within
     // a few seconds, and waits for its end. Workbooks still open are dropped

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <fstream>
@@ -246,6 +247,62 @@ TEST(WorkbookExport, RefusesWithAMessageAndWritesNothing)
         EXPECT_THAT(officeProcessesLeft(), IsEmpty());
         EXPECT_THAT(privateProfilesLeft(), IsEmpty());
     }
+}
+
+// What is no Excel 97-2003 workbook is refused before anything is written,
+// and the file is left byte for byte: LibreOffice would open a text as CSV,
+// an empty file as a new workbook, and save them as such.
+TEST(WorkbookExport, RefusesWhatIsNoWorkbookAndLeavesItByteForByte)
+{
+    test::TempWorkingDir scratch;
+    const std::string workbook = fileBytes(copyTestWorkbook(scratch.path(), "model.xls"));
+    std::string randomBytes;
+    for (int i = 0; i < 5000; ++i) randomBytes += static_cast<char>((i * 7919 + 13) % 256);
+    const std::pair<const char*, std::string> cases[] = {
+        {"a text", "Adresse,Sens\r\n3,1\r\n"},
+        {"random bytes", randomBytes},
+        {"an empty file", ""},
+        {"a broken workbook (its first half)", workbook.substr(0, workbook.size() / 2)},
+    };
+    for (const auto& [label, content] : cases) {
+        SCOPED_TRACE(label);
+        test::TempWorkingDir dir;
+        const auto program = dir.path() / "programme";
+        dir.write("programme/trajet 20.xls", content);
+        dir.write("trajettemp1.txt", "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+        test::CaptionLog captions;
+        try {
+            exportDraftRoute({20, 1, false, false}, captions, program);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("n'est pas un classeur Excel 97-2003 (.xls)"));
+            EXPECT_THAT(e.what(), HasSubstr("Il n'a pas été modifié."));
+        }
+        EXPECT_TRUE(fileBytes(program / "trajet 20.xls") == content) << "the file changed";
+        EXPECT_THAT(captions["Label28"], Not(HasSubstr("réussi")));
+        EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+    }
+
+    // What is no file at all is refused before LibreOffice starts, never opened.
+    test::TempWorkingDir dir;
+    const auto program = dir.path() / "programme";
+    std::filesystem::create_directories(program / "trajet 20.xls");
+    ASSERT_EQ(::mkfifo((program / "trajet 21.xls").c_str(), 0644), 0);
+    dir.write("trajettemp1.txt", "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    const std::pair<int16_t, const char*> notFiles[] = {{20, "(c'est un dossier)"},
+                                                        {21, "(c'est un tube nommé (FIFO), pas un fichier)"}};
+    for (const auto& [number, reason] : notFiles) {
+        test::CaptionLog captions;
+        try {
+            exportDraftRoute({number, 1, false, false}, captions, program);
+            ADD_FAILURE() << "no error";
+        } catch (const UserError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(std::string("ne peut pas être lu ") + reason));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(program / "trajet 20.xls"));
+    EXPECT_EQ(std::filesystem::status(program / "trajet 21.xls").type(), std::filesystem::file_type::fifo);
+    EXPECT_THAT(officeProcessesLeft(), IsEmpty());
 }
 
 // The DraftRoute is read by the route loader's own reader: a draft that the

@@ -2,7 +2,9 @@
 // and the application's process always ended.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +125,62 @@ TEST(Spreadsheet, AFailureMidwayLeavesTheFileUnsavedAndTheApplicationQuit)
     EXPECT_THAT(privateProfilesLeft(), IsEmpty());
 }
 
+// A save that fails says why in French, then what LibreOffice said.
+TEST(Spreadsheet, AFailedSaveGivesItsCauseThenLibreOfficesOwnText)
+{
+    test::TempWorkingDir dir;
+    const auto path = copyTestWorkbook(dir.path(), "trajet 6.xls");
+    std::string error;
+    {
+        SpreadsheetApp app;
+        Workbook book = app.open(path);
+        book.sheet(1).setInteger(6, 1, 5);
+        // The file gives way to a folder of its name: it cannot be written.
+        std::filesystem::rename(path, dir.path() / "kept.xls");
+        std::filesystem::create_directory(path);
+        error = userErrorOf([&] { book.closeSaving(); });
+    }
+    EXPECT_THAT(error, ::testing::MatchesRegex("LibreOffice Calc\u00A0: échec de l'enregistrement du classeur "
+                                               "«\u00A0trajet 6.xls\u00A0»\u00A0: [^(]+ \\(LibreOffice\u00A0: "
+                                               "SfxBaseModel::storeSelf.*\\)\\."));
+    EXPECT_THAT(officeProcessesLeft(), IsEmpty());
+}
+
+// A folder that takes no new file (read only) is found before the
+// application starts, with the system's reason.
+TEST(Spreadsheet, AWorkbookThatCannotBeSavedIsFoundBeforehand)
+{
+    test::TempWorkingDir dir;
+    const auto folder = dir.path() / "programme";
+    const auto path = copyTestWorkbook(folder, "trajet 7.xls");
+    int toTest[2];
+    ASSERT_EQ(pipe(toTest), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // The folder made read only in a mount namespace of this child's own.
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+            _exit(77);
+        }
+        const std::string error = userErrorOf([&] { checkWorkbookWritable(path); });
+        const ssize_t written = write(toTest[1], error.data(), error.size());
+        _exit(written == static_cast<ssize_t>(error.size()) ? 0 : 1);
+    }
+    close(toTest[1]);
+    std::string error;
+    char chunk[512];
+    for (ssize_t n; (n = read(toTest[0], chunk, sizeof chunk)) > 0;) error.append(chunk, static_cast<std::size_t>(n));
+    close(toTest[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(error, "Le classeur «\u00A0" + path.string() +
+                         "\u00A0» ne peut pas être écrit (support en lecture seule)\u00A0: il n'a pas été modifié.");
+    EXPECT_EQ(userErrorOf([&] { checkWorkbookWritable(path); }), "(no error)");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "the probe stays";
+}
+
 TEST(Spreadsheet, AnApplicationThatStopsAnsweringIsKilled)
 {
     test::TempWorkingDir dir;
@@ -176,7 +234,11 @@ TEST(Spreadsheet, ALockLeftByOurKilledApplicationIsRemovedAndNoOtherLock)
         for (int process : officeProcessesLeft()) kill(process, SIGKILL);
         error = userErrorOf([&] { first.sheet(1).number(6, 1); });
     }
-    EXPECT_THAT(error, HasSubstr("LibreOffice Calc"));
+    EXPECT_THAT(
+        error,
+        HasSubstr("LibreOffice Calc\u00A0: échec de la lecture des feuilles de «\u00A0trajet 3.xls\u00A0»\u00A0: "
+                  "l'application s'est arrêtée en cours de route (elle a été tuée ou a planté) "
+                  "(LibreOffice\u00A0: "));
     EXPECT_THAT(lockWhileOpen, HasSubstr("file:///tmp/ferovia-office-" + std::to_string(getpid()) + "-"));
     EXPECT_FALSE(std::filesystem::exists(lockOf(ours))) << lockWhileOpen;
     EXPECT_EQ(fileBytes(lockOf(theirs)), foreignLock);
@@ -234,6 +296,8 @@ TEST(Spreadsheet, AnApplicationThatCannotStartIsReportedAndEnded)
     const Case cases[] = {
         {"missing program", dir.path() / "absent" / "soffice", "Impossible de lancer"},
         {"stops at once", script("stops", "exit 3\n"), "s'est arrêté au démarrage (code 3)"},
+        {"killed at its start", script("killed", "kill -KILL $$\n"),
+         "LibreOffice Calc a été arrêté au démarrage par le signal 9\u00A0: il a été tué ou a planté."},
         // Runs on (with a child of its own) but never opens its pipe.
         {"never answers", script("silent", "( while :; do sleep 1; done ) &\nwait\n"), "ne répond pas après 1 s"},
     };
