@@ -44,6 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     std::abort();
                 for (int k = 1; k <= route.StepCount; ++k) {
                     if (!(reading.steps[k - 1] == route.Steps[k])) std::abort();
+                    // What the run sends lies within the station's ranges.
+                    if (!stepFieldsSent(route.Steps[k], k)) continue;
+                    const auto fields = routeStepFields(route.Steps[k]);
+                    for (int f = 0; f < kRouteStepFields; ++f) {
+                        if (f == kDurationField) continue;
+                        const FieldRange range = stationFieldRange(f);
+                        if (fields[f] < range.low || fields[f] > range.high) std::abort();
+                    }
                 }
                 if (route.StepCount < 1 || route.StepCount > kMaxRouteSteps) std::abort();
                 if (!(route.Steps[0] == RouteStep{}) || !(route.Steps[route.StepCount + 1] == RouteStep{}))
