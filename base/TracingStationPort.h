@@ -18,6 +18,11 @@ public:
 
     void write(std::span<const uint8_t> bytes) override;
     std::vector<uint8_t> readAll() override;
+    void checkLine() override { port_->checkLine(); }
+    void whenLineLost(std::function<void(const std::string& message)> tell) override
+    {
+        port_->whenLineLost(std::move(tell));
+    }
     bool outputPending() override { return port_->outputPending(); }
 
 private:

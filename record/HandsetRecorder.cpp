@@ -237,7 +237,7 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
     env.escape.pressedSinceLastQuery();
     env.captions.setCaption("Label28", "ouverture des port com ");
     std::unique_ptr<StationPort> port = env.openPort(portNumber);
-    env.pump.waitUntil(env.clock.now() + kSettleSeconds, true);
+    waitWatchingLine(*port, env.clock, env.pump, env.clock.now() + kSettleSeconds, true);
 
     // Declared after the port: on the way out the log closes first, then the port.
     std::optional<BackgroundFileSync> diskSync;

@@ -36,7 +36,8 @@ struct RecordingEnvironment {
 // Holds the station line (StationLineGuard) meanwhile. Throws UserError, with
 // the port closed, when a recording or an itinerary run is already going on,
 // when the port cannot be opened (temp.txt is then left as it was), when
-// temp.txt cannot be written, or when the port goes away.
+// temp.txt cannot be written, or when the line dies (StationPort: seen
+// within kLineLookSeconds during the settle, at the next pass after it).
 void HandsetRecord(int16_t portNumber, RecordingEnvironment& env);
 
 // Replace the content of temp.txt with the one line 1, or 2. No control of

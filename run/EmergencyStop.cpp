@@ -140,7 +140,7 @@ void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
                             addressList(locomotives.begin(), locomotives.end()) + " non arrêtée(s). " + e.what());
         }
         env.pump.yield();
-        env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
+        waitWatchingLine(*port, env.clock, env.pump, env.clock.now() + kStationSettleSeconds, false);
         StationLink link{*port, env.clock, env.pump, env.captions};
         sendEmergencyStop(link, locomotives);
     } else {

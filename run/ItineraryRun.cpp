@@ -140,7 +140,7 @@ RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>
     std::unique_ptr<StationPort> port = env.openPort(portNumber);
     env.pump.yield();
     // The station settles; window events wait.
-    env.pump.waitUntil(env.clock.now() + kStationSettleSeconds, false);
+    waitWatchingLine(*port, env.clock, env.pump, env.clock.now() + kStationSettleSeconds, false);
 
     DrivenLocomotives driven;
     for (int16_t number : selection) {

@@ -39,6 +39,7 @@ public:
         ++writes;
     }
     std::vector<uint8_t> readAll() override { return port_.readAll(); }
+    void checkLine() override { port_.checkLine(); }
     bool outputPending() override { return port_.outputPending(); }
     int writes = 0;
 

@@ -20,6 +20,10 @@ public:
     PortOpenedOnWrite(StationPortOpener open, int comNumber) : open_(std::move(open)), comNumber_(comNumber) {}
     void write(std::span<const uint8_t> bytes) override;
     std::vector<uint8_t> readAll() override;
+    void checkLine() override
+    {
+        if (port_) port_->checkLine();
+    }
     bool outputPending() override { return port_ && port_->outputPending(); }
     bool opened() const { return port_ != nullptr; }
 

@@ -25,6 +25,7 @@ public:
         writer_.checks_.stationRead(bytes, writer_.clock_.now());
         return bytes;
     }
+    void checkLine() override { port_->checkLine(); }
     bool outputPending() override { return port_->outputPending(); }
 
 private:

@@ -1,24 +1,53 @@
 #include "tools/InProcessStation.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "base/Errors.h"
 
 namespace ferovia {
 
 // One opening of the station's port by the program.
 class InProcessStation::Port : public StationPort {
 public:
-    explicit Port(InProcessStation& station) : station_(station) {}
+    Port(InProcessStation& station, int comNumber)
+        : station_(station), name_("COM" + std::to_string(comNumber) + " (station simulée)")
+    {
+        station_.ports_.push_back(this);
+    }
     ~Port() override
     {
+        std::erase(station_.ports_, this);
         station_.drain();
         station_.closed();
     }
-    void write(std::span<const uint8_t> bytes) override { station_.write(bytes); }
-    std::vector<uint8_t> readAll() override { return station_.read(); }
-    bool outputPending() override { return station_.outputPending(); }
+    void write(std::span<const uint8_t> bytes) override
+    {
+        checkLine();
+        station_.write(bytes);
+    }
+    std::vector<uint8_t> readAll() override
+    {
+        checkLine();
+        return station_.read();
+    }
+    void checkLine() override
+    {
+        if (station_.hungUp_) throw UserError(lineLostMessage(name_, kLineHungUp));
+    }
+    void whenLineLost(std::function<void(const std::string& message)> tell) override { tell_ = std::move(tell); }
+    bool outputPending() override { return !station_.hungUp_ && station_.outputPending(); }
+
+    // The line hung up: tells the holder that asked, once.
+    void lost()
+    {
+        if (auto tell = std::exchange(tell_, nullptr)) tell(lineLostMessage(name_, kLineHungUp));
+    }
 
 private:
     InProcessStation& station_;
+    std::string name_;
+    std::function<void(const std::string&)> tell_;
 };
 
 InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings settings, double byteSeconds,
@@ -27,6 +56,7 @@ InProcessStation::InProcessStation(VirtualClock& clock, SimulatedStationSettings
       byteSeconds_(byteSeconds),
       keepRecords_(records == Records::kept),
       station_(std::move(settings), clock, log_, [this](std::span<const uint8_t> codes) {
+          if (hungUp_) return size_t{0};
           toProgram_.insert(toProgram_.end(), codes.begin(), codes.end());
           return codes.size();
       })
@@ -40,11 +70,27 @@ InProcessStation::~InProcessStation()
     *alive_ = false;
 }
 
-std::unique_ptr<StationPort> InProcessStation::open()
+std::unique_ptr<StationPort> InProcessStation::open(int comNumber)
 {
     station_.portOpened();
     play();
-    return std::make_unique<Port>(*this);
+    return std::make_unique<Port>(*this, comNumber);
+}
+
+void InProcessStation::hangUpAt(double time)
+{
+    clock_.at(time, [this, alive = alive_] {
+        if (*alive) hangUp();
+    });
+}
+
+void InProcessStation::hangUp()
+{
+    hungUp_ = true;
+    // Bytes on their way and codes not read yet go with the line.
+    toProgram_.clear();
+    lineFreeAt_ = clock_.now();
+    for (Port* port : ports_) port->lost();
 }
 
 void InProcessStation::closed()
@@ -85,6 +131,7 @@ void InProcessStation::carry(std::span<const uint8_t> bytes)
 
 void InProcessStation::arrive(uint8_t byte, int write)
 {
+    if (hungUp_) return;
     if (keepRecords_) received_.push_back({byte, clock_.now(), write});
     station_.receive(std::span<const uint8_t>(&byte, 1));
     play();

@@ -12,6 +12,11 @@
 // program left unread when it closed the port is lost. The virtual clock
 // wakes the program's waits when the script sends, as a byte arriving on a
 // real line would.
+//
+// The line can hang up (hangUpAt), as a pseudo-terminal whose far end closes
+// or a USB adapter pulled out: every port of the station is then dead as
+// StationPort says, with the message naming "COMn (station simulée)", and
+// what was on the line is lost.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,8 +58,15 @@ public:
 
     // Opens the station's port as a program does: the station sees the
     // opening, and the closing when the port is destroyed. The station must
-    // outlive every port it opened.
-    std::unique_ptr<StationPort> open();
+    // outlive every port it opened. comNumber only names the port in messages.
+    std::unique_ptr<StationPort> open(int comNumber = 1);
+
+    // The line hangs up at that clock time, waking the program's waits: from
+    // then on every call of a port of the station throws UserError, the ports
+    // opened then or later alike, and holders that asked are told
+    // (whenLineLost).
+    void hangUpAt(double time);
+    bool hungUp() const { return hungUp_; }
 
     // Codes the station sends at that clock time, as if typed at its input.
     void sendAt(double time, std::vector<uint8_t> codes);
@@ -81,6 +93,7 @@ private:
 
     void write(std::span<const uint8_t> bytes);
     std::vector<uint8_t> read();
+    void hangUp();
     bool outputPending() const { return clock_.now() < lineFreeAt_; }
     // Waits until every byte on the line has reached the station.
     void drain();
@@ -105,6 +118,8 @@ private:
     std::vector<WrittenByte> received_;
     int writes_ = 0;
     int reads_ = 0;
+    bool hungUp_ = false;
+    std::vector<Port*> ports_;                                    // the ports open now
     std::vector<double> wakes_;                                   // clock times a wake-up is asked for
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the clock's wake-ups outlive the station
 };

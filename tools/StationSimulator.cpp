@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -176,6 +177,10 @@ void StationSimulator::readPortEvents()
         if (event->mask & IN_OPEN) {
             station_->portOpened();
         } else if ((event->mask & IN_CLOSE) && station_->portClosed()) {
+            // A program that opened the port for itself alone (TIOCEXCL, as Qt
+            // does) and died without closing it left it so: the line outlives
+            // it, since this side holds it, and would refuse the next program.
+            ::ioctl(terminal_.port(), TIOCNXCL);
             // What the program left unread would reach the next one: a real line loses it.
             ::tcflush(terminal_.port(), TCIFLUSH);
         }

@@ -5,7 +5,10 @@
 // The station itself (its log, its script, when codes may go) is a
 // SimulatedStation on the real clock; this class carries its bytes, tells it
 // when programs open and close the port, and sends the codes typed on the
-// input. What a program left unread when it closed the port is dropped.
+// input. What a program left unread when it closed the port is dropped, and
+// the port is given back whole when its last program lets go of it, even by
+// dying (killed, it could not take back its exclusive hold): the next program
+// opens it as the first did, without a restart of the station.
 #include <filesystem>
 #include <memory>
 #include <ostream>

@@ -65,7 +65,16 @@ public:
         : window_(window), comNumber_(std::move(comNumber))
     {
     }
-    void write(std::span<const uint8_t> bytes) override { port().write(bytes); }
+    void write(std::span<const uint8_t> bytes) override
+    {
+        StationPort& held = port();
+        try {
+            held.write(bytes);
+        } catch (const UserError&) {
+            window_.releaseStationPort();  // the line died: the next command opens the port anew
+            throw;
+        }
+    }
     std::vector<uint8_t> readAll() override
     {
         return window_.arduinoPort_ ? window_.arduinoPort_->readAll() : std::vector<uint8_t>{};
@@ -124,7 +133,20 @@ StationPort& HandsetCommandsWindow::arduinoPort(int comNumber)
     services_.pump->yield();
     // The station restarts on the opening and ignores what comes meanwhile;
     // window events wait, as in a run.
-    services_.pump->waitUntil(services_.clock->now() + kStationSettleSeconds, false);
+    waitWatchingLine(*arduinoPort_, *services_.clock, *services_.pump, services_.clock->now() + kStationSettleSeconds,
+                     false);
+    // A line that dies between two commands is told at once, and the port let
+    // go; during a command, the command's next byte tells it.
+    arduinoPort_->whenLineLost([this](const std::string& message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                if (lineInUse(LineUse::manualCommand)) return;
+                releaseStationPort();
+                report(QString::fromStdString(message), true);
+            },
+            Qt::QueuedConnection);
+    });
     return *arduinoPort_;
 }
 

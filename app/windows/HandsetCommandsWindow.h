@@ -9,8 +9,11 @@
 // command that writes to it, waits the run's settle saying so, and keeps it
 // open while the panel is shown; it closes it when the panel is hidden or
 // closed, and when a run or a recording is about to open the port
-// (releaseStationPort). The SPROG and the Lenz interface do not restart:
-// each command opens their port at its first byte and closes it at its end.
+// (releaseStationPort), and when its line dies (StationPort): between two
+// commands the panel then says so at once in its status line and a message;
+// during a command, the command's next byte says it. The SPROG and the Lenz
+// interface do not restart: each command opens their port at its first byte
+// and closes it at its end.
 // During a run every command is refused (StationLineGuard). The window takes
 // the place of the handset commands window of the "Outils" menu.
 #include <functional>

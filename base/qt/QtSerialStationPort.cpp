@@ -1,15 +1,20 @@
 #include "base/qt/QtSerialStationPort.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <utility>
+
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 
 namespace ferovia {
 
-QtSerialStationPort::QtSerialStationPort(int comNumber) : comNumber_(comNumber) {}
+QtSerialStationPort::QtSerialStationPort(int comNumber) : name_(describeComPort(comNumber)) {}
 
 QtSerialStationPort::~QtSerialStationPort()
 {
@@ -32,6 +37,8 @@ std::unique_ptr<QtSerialStationPort> QtSerialStationPort::open(int comNumber)
     }
 
     std::unique_ptr<QtSerialStationPort> station(new QtSerialStationPort(comNumber));
+    station->device_ = std::filesystem::canonical(device, ec);
+    if (ec) station->device_ = device;
     QSerialPort& port = station->port_;
     port.setPortName(QString::fromStdString(device.string()));
     port.setBaudRate(QSerialPort::Baud9600);
@@ -46,54 +53,114 @@ std::unique_ptr<QtSerialStationPort> QtSerialStationPort::open(int comNumber)
                             "puis ouvrez une nouvelle session.");
         }
         if (port.error() == QSerialPort::PermissionError) {
-            throw UserError("Le port " + name +
-                            " est déjà ouvert par un autre programme (ou par une autre "
-                            "opération en cours).");
+            throw PortHeldError("Le port " + name +
+                                " est déjà ouvert par un autre programme (ou par une autre "
+                                "opération en cours).");
         }
         throw UserError("Impossible d'ouvrir le port " + name + " : " + port.errorString().toStdString() + ".");
     }
     // Both ends of a real link use these settings; a pseudo-terminal ignores them.
+
+    // Qt reports a hang-up as a read error at every pass of the event loop:
+    // the first one closes the device.
+    QtSerialStationPort* self = station.get();
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port, [self](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::NoError || !self->lost_.empty() || !self->lookAtLine()) return;
+        if (!self->tell_) return;
+        // Told from the event loop, after the call under way (if any) has ended.
+        QMetaObject::invokeMethod(
+            &self->port_,
+            [self] {
+                if (auto tell = std::exchange(self->tell_, nullptr)) tell(self->lost_);
+            },
+            Qt::QueuedConnection);
+    });
     return station;
 }
 
-void QtSerialStationPort::throwIfGone()
+std::optional<std::string> QtSerialStationPort::deathCause(int errorNumber)
 {
-    if (port_.error() == QSerialPort::ResourceError || !port_.isOpen()) {
-        throw UserError("Le port " + describeComPort(comNumber_) +
-                        " a disparu (câble débranché ou centrale arrêtée) : " + port_.errorString().toStdString() +
-                        ".");
+    if (!port_.isOpen()) return std::string("le port a été fermé");
+    pollfd line{static_cast<int>(port_.handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) > 0) {
+        if (line.revents & POLLHUP) return std::string(kLineHungUp);
+        if (line.revents & POLLNVAL) return std::string("le port a été fermé");
+        if (line.revents & POLLERR) return std::string("le pilote du port signale une erreur");
     }
+    std::error_code ec;
+    if (!std::filesystem::exists(device_, ec) && !ec) {
+        return "l'appareil " + guillemets(device_.string()) + " n'existe plus";
+    }
+    switch (errorNumber) {
+        case EIO:
+            return std::string("erreur d'entrée-sortie (EIO)");
+        case ENXIO:
+            return std::string("appareil absent (ENXIO)");
+        case ENODEV:
+            return std::string("appareil retiré (ENODEV)");
+        default:
+            break;
+    }
+    if (port_.error() == QSerialPort::ResourceError || port_.error() == QSerialPort::DeviceNotFoundError) {
+        return "le système a perdu l'appareil (" + port_.errorString().toStdString() + ")";
+    }
+    return std::nullopt;
+}
+
+bool QtSerialStationPort::lookAtLine(int errorNumber)
+{
+    if (!lost_.empty()) return true;
+    std::optional<std::string> cause = deathCause(errorNumber);
+    if (!cause) return false;
+    lost_ = lineLostMessage(name_, *cause);
+    // No more notifications from a dead device: nothing wakes for it.
+    if (port_.isOpen()) port_.close();
+    return true;
+}
+
+void QtSerialStationPort::throwLost()
+{
+    throw UserError(lost_);
 }
 
 void QtSerialStationPort::write(std::span<const uint8_t> bytes)
 {
-    throwIfGone();
+    if (lookAtLine()) throwLost();
     qint64 n = port_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    if (n != static_cast<qint64>(bytes.size())) {
-        throw UserError("Écriture impossible sur le port " + describeComPort(comNumber_) + " : " +
-                        port_.errorString().toStdString() + ".");
-    }
     // Hand the bytes to the device now, so each byte of a command leaves at its time.
-    port_.flush();
-    throwIfGone();
+    const bool flushed = n == static_cast<qint64>(bytes.size()) && port_.flush();
+    const int errorNumber = !flushed && port_.error() != QSerialPort::NoError ? errno : 0;
+    if (lookAtLine(errorNumber)) throwLost();
+    if (n != static_cast<qint64>(bytes.size())) {
+        throw UserError("Écriture impossible sur le port " + name_ + " : " + port_.errorString().toStdString() + ".");
+    }
 }
 
 std::vector<uint8_t> QtSerialStationPort::readAll()
 {
-    throwIfGone();
+    if (!lost_.empty()) throwLost();
     // Take what the device holds now, without waiting for more.
     port_.waitForReadyRead(0);
-    throwIfGone();
-    QByteArray data = port_.readAll();
+    QByteArray data;
+    if (port_.isOpen()) data = port_.readAll();
+    // Bytes that came before the line died are given first; the next read throws.
+    if (data.isEmpty() && lookAtLine()) throwLost();
     return std::vector<uint8_t>(data.begin(), data.end());
 }
 
-}  // namespace ferovia
+void QtSerialStationPort::checkLine()
+{
+    if (lookAtLine()) throwLost();
+}
 
-namespace ferovia {
+void QtSerialStationPort::whenLineLost(std::function<void(const std::string& message)> tell)
+{
+    tell_ = std::move(tell);
+}
 
 bool QtSerialStationPort::outputPending()
 {
+    if (!port_.isOpen()) return false;
     if (port_.bytesToWrite() > 0) return true;
     int queued = 0;
     if (::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) == 0) return queued > 0;

@@ -35,6 +35,9 @@ const std::set<std::pair<std::string, std::string>> kForwarders = {
     {"app/cli/LocoAndAccessoryCommands.cpp", "e.what()"},  // a refused number, as a usage error
     {"app/windows/Form1.cpp", "this, text"},
     {"app/windows/HandsetCommandsWindow.cpp", "this, text"},
+    // A dead station line, worded by lineLostMessage.
+    {"base/qt/QtSerialStationPort.cpp", "lost_"},
+    {"tools/InProcessStation.cpp", "lineLostMessage(name_, kLineHungUp)"},
     // The faults of a route, gathered before one of them is thrown.
     {"app/cli/RouteCommand.cpp", "route.faults().front().message"},
     {"run/RouteFiles.cpp", "emptyFileMessage(in.fileName())"},

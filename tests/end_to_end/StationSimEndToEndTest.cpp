@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -177,6 +180,57 @@ TEST_F(StationSim, AScriptExitEndsItAndRemovesTheLink)
     EXPECT_TRUE(sim.waitForLine("fin de la simulation (ligne 1 du script)", kPatience));
     EXPECT_FALSE(present(link));
     EXPECT_TRUE(fs::is_directory(link.parent_path()));
+}
+
+TEST_F(StationSim, AHangUpOrAQuitSignalEndsItAndRemovesTheLink)
+{
+    for (int number : {SIGHUP, SIGQUIT}) {
+        // Output files of its own: the line waited for is this station's.
+        ChildProcess sim({FEROVIA_BINARY, "station-sim", "--com", "7"}, {{"XDG_CONFIG_HOME", dir.path().string()}},
+                         dir.path(), "sim" + std::to_string(number));
+        ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7", kPatience)) << number;
+        sim.signal(number);
+        EXPECT_EQ(sim.waitFor(kPatience), 0) << number;
+        EXPECT_FALSE(present(link)) << number;
+    }
+}
+
+TEST_F(StationSim, AProgramKilledWhileItHoldsThePortLeavesItWholeToTheNext)
+{
+    // A train that waits on detector 1, which never comes.
+    dir.write("layout/temp/a.txt", "3,1,5,0,0,0,0,0,0,0,0,0,101,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    dir.write("layout/trajet01.txt", "a\r\n");
+    dir.write("layout/f1.txt", "1\r\n");
+    const std::map<std::string, std::string> env{{"XDG_CONFIG_HOME", dir.path().string()},
+                                                 {"QT_QPA_PLATFORM", "offscreen"}};
+    ChildProcess sim = start({"--com", "7"});
+    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7", kPatience));
+    {
+        ChildProcess killed({FEROVIA_BINARY, "-C", "layout", "run", "--port", "7"}, env, dir.path(), "killed");
+        ASSERT_TRUE(sim.waitForLine("commande vitesse : adresse 3, sens 1, vitesse 5", kPatience)) << killed.errors();
+        killed.signal(SIGKILL);
+        killed.waitFor(kPatience);
+    }
+    ASSERT_TRUE(sim.waitForLine("port fermé par le programme", kPatience));
+
+    // The run had the line for itself alone (TIOCEXCL), which refuses every
+    // later opening but root's: the station takes that back.
+    int port = openSerial(link);
+    ASSERT_GE(port, 0) << std::strerror(errno);
+    int exclusive = 1;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (::ioctl(port, TIOCGEXCL, &exclusive) == 0 && exclusive && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(exclusive, 0);
+    ::close(port);
+
+    ChildProcess next({FEROVIA_BINARY, "-C", "layout", "run", "--port", "7"}, env, dir.path(), "next");
+    EXPECT_TRUE(sim.waitForLine("commande vitesse : adresse 3, sens 1, vitesse 5", kPatience)) << next.errors();
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.waitFor(kPatience), 3) << next.errors();
+    sim.signal(SIGTERM);
+    EXPECT_EQ(sim.waitFor(kPatience), 0);
 }
 
 TEST_F(StationSim, ReplacesOnlyItsOwnLeftoverLink)

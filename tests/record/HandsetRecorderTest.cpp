@@ -14,6 +14,8 @@
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "base/EscapeKey.h"
+#include "base/FrenchText.h"
+#include "base/StationPort.h"
 #include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
 #include "run/ItineraryRun.h"
@@ -392,6 +394,30 @@ TEST(HandsetRecorderFailures, PortGoneKeepsEveryRecordWrittenBefore)
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_EQ(f.log().size(), 4u);
     EXPECT_EQ(f.log().back(), logLine(9, 1, 5, "000000000", 36004, "0", 0, 0));
+}
+
+TEST(HandsetRecorderFailures, ALineThatHangsUpEndsTheRecordingWithinASecondKeepingItsRecords)
+{
+    const std::string lost = frenchSpacing(lineLostMessage("COM4 (station simulée)", kLineHungUp));
+    struct Case {
+        const char* during;
+        double hangUp;
+        std::size_t records;  // in temp.txt, "before" for a file left as it was
+    };
+    for (const Case& c : {Case{"the settle", 1.0, 1}, Case{"the recording", 30.0, 4}}) {
+        SCOPED_TRACE(c.during);
+        RecorderFixture f("after open wait 3 send 9\nafter open wait 4 send 105");
+        f.dir.write(kRecordingLogFile, "before\r\n");
+        f.station.hangUpAt(c.hangUp);
+        EXPECT_EQ(f.record(), lost);
+        EXPECT_LE(f.clock.now(), c.hangUp + 1.0);
+        EXPECT_EQ(f.log().size(), c.records);
+        EXPECT_EQ(f.ports.closed, 1);
+        // The read that found the line dead was the last: no pass spins on it.
+        EXPECT_LE(
+            std::count_if(f.ports.readTimes.begin(), f.ports.readTimes.end(), [&](double t) { return t >= c.hangUp; }),
+            1);
+    }
 }
 
 TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)

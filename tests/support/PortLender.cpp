@@ -19,6 +19,11 @@ public:
         lender_.readTimes.push_back(lender_.clock_.now());
         return port_.readAll();
     }
+    void checkLine() override { port_.checkLine(); }
+    void whenLineLost(std::function<void(const std::string& message)> tell) override
+    {
+        port_.whenLineLost(std::move(tell));
+    }
     bool outputPending() override { return port_.outputPending(); }
 
 private:
@@ -37,7 +42,7 @@ StationPortOpener PortLender::opener()
         opened.push_back(comNumber);
         if (openError) throw UserError(openError);
         if (!station_) return std::make_unique<LentPort>(*this, *port_, nullptr);
-        std::unique_ptr<StationPort> opening = station_->open();
+        std::unique_ptr<StationPort> opening = station_->open(comNumber);
         StationPort& port = *opening;
         return std::make_unique<LentPort>(*this, port, std::move(opening));
     };

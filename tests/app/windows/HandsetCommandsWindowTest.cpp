@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +15,9 @@
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
 #include "app/windows/HandsetCommandsWindow.h"
+#include "base/FrenchText.h"
 #include "base/StationLineGuard.h"
+#include "base/StationPort.h"
 #include "link/ArduinoStation.h"
 #include "link/Lenz.h"
 #include "link/XpressNet.h"
@@ -222,6 +225,39 @@ TEST_F(Panel, ArduinoStationPortOpenedOnceSettledAndHeldWhileThePanelIsShown)
     EXPECT_EQ(stationLog("ignoré"), std::vector<std::string>{}) << "bytes lost in the station's boot";
     EXPECT_EQ(stationLog("commande vitesse").size(), 2u);
     EXPECT_EQ(stationLog("accessoire").size(), 2u);
+}
+
+TEST_F(Panel, ALineThatDiesIsToldAndThePortLetGoWhetherACommandGoesOnOrNot)
+{
+    const std::string lost = frenchSpacing(lineLostMessage("COM4 (station simulée)", kLineHungUp));
+    onTheArduinoStation();
+    dir.write("config.txt", "0,0\r\n");
+    window->show();
+
+    // During a command (its bytes at 53, 53.5, 54 …): the next byte tells it.
+    station.hangUpAt(53.7);
+    loco(5, true, 12);
+    EXPECT_EQ(status(), lost);
+    EXPECT_LE(clock.now(), 54.7);
+    EXPECT_EQ(station.written().size(), 2u);
+    EXPECT_FALSE(window->holdsStationPort());
+    EXPECT_EQ(stationPorts.closed, 1);
+}
+
+TEST_F(Panel, ALineThatDiesBetweenTwoCommandsIsToldAtOnceAndThePortLetGo)
+{
+    onTheArduinoStation();
+    dir.write("config.txt", "0,0\r\n");
+    window->show();
+    loco(5, true, 12);
+    ASSERT_TRUE(window->holdsStationPort());
+
+    station.hangUpAt(clock.now() + 10.0);
+    clock.advanceTo(clock.now() + 10.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status(), frenchSpacing(lineLostMessage("COM4 (station simulée)", kLineHungUp)));
+    EXPECT_FALSE(window->holdsStationPort());
+    EXPECT_EQ(stationPorts.closed, 1);
 }
 
 TEST_F(Panel, ARunOrARecordingTakesTheArduinoPortFromThePanel)
