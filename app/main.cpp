@@ -5,6 +5,7 @@
 #include "app/windows/EscapeFilter.h"
 #include "app/windows/Form1.h"
 #include "app/windows/Form3.h"
+#include "app/windows/ProgramEnd.h"
 #include "app/windows/ProgramStart.h"
 #include "app/windows/WindowRun.h"
 #include "base/qt/ProgramFolder.h"
@@ -46,6 +47,9 @@ int main(int argc, char** argv)
                                                 plan.raise();
                                             },
                                         .programFolder = ferovia::programFolder()}));
+    // SIGTERM, SIGHUP, SIGINT, SIGQUIT and the session's end stop a run or a
+    // recording under way before the program quits.
+    ferovia::ProgramEnd programEnd(form1, escape);
     form1.show();
     return app.exec();
 }

@@ -17,4 +17,11 @@ public:
     explicit UserError(std::string_view text) : std::runtime_error(frenchSpacing(text)) {}
 };
 
+// A port that cannot be opened because another program, or another operation
+// of this one, holds it open: whoever holds it goes on with it.
+class PortHeldError : public UserError {
+public:
+    using UserError::UserError;
+};
+
 }  // namespace ferovia

@@ -87,10 +87,10 @@ std::optional<ArduinoCommand> decodeArduinoCommand(std::span<const uint8_t> byte
     return reading.command;
 }
 
-void sendStationCommand(StationLink& link, const std::vector<uint8_t>& bytes)
+void sendStationCommand(StationLink& link, std::span<const uint8_t> bytes)
 {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        link.port.write(std::span(&bytes[i], 1));
+        link.port.write(bytes.subspan(i, 1));
         if (i + 1 < bytes.size()) {
             link.pump.waitUntil(link.clock.now() + kStationByteGap, true);
         }
@@ -99,7 +99,11 @@ void sendStationCommand(StationLink& link, const std::vector<uint8_t>& bytes)
 
 void SendSpeed(StationLink& link, int address, int direction, int speed)
 {
-    sendStationCommand(link, speedCommandBytes(address, direction, speed));
+    std::vector<uint8_t> bytes = speedCommandBytes(address, direction, speed);
+    sendStationCommand(link, std::span<const uint8_t>(bytes).first(2));
+    link.pump.waitUntil(link.clock.now() + kStationByteGap, true);
+    if (link.stopRequest != nullptr && link.stopRequest->pressed()) bytes[2] = speedCode(0);
+    link.port.write(std::span<const uint8_t>(bytes).last(1));
 }
 
 void SendFunctionGroup1(StationLink& link, int address, int groupValue)

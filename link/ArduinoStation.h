@@ -4,8 +4,9 @@
 //
 // PC to station: a speed command is address, direction, 100 + speed; a
 // function-group command is address, then 150 + group 1 or 190 + group 2. Each
-// byte goes alone, 0.5 s after the previous one of its command. The station
-// takes addresses 1 to 99, directions 0 and 1, speeds 0 to 19.
+// byte goes alone, 0.5 s after the previous one of its command; a command's
+// first byte goes at once, right after the last byte of the command before.
+// The station takes addresses 1 to 99, directions 0 and 1, speeds 0 to 19.
 // Station to PC: single-byte codes. 210 to 229 and 230 to 249 report four
 // detectors each; during a recording the station also passes on the
 // handset's codes.
@@ -81,13 +82,16 @@ std::optional<ArduinoCommand> decodeArduinoCommand(std::span<const uint8_t> byte
 
 bool isArduinoAddress(int byte);
 
+// A speed command whose last byte goes after link.stopRequest was pressed
+// (before it began, or during one of its gaps) carries speed 0, byte 100: the
+// train stops at once instead of running on at the old speed until its stop.
 void SendSpeed(StationLink& link, int address, int direction, int speed);
 void SendFunctionGroup1(StationLink& link, int address, int groupValue);
 void SendFunctionGroup2(StationLink& link, int address, int groupValue);
 
 // Writes the bytes one at a time, waiting the 0.5 s gap (events running) before
 // each byte after the first; returns right after the last byte.
-void sendStationCommand(StationLink& link, const std::vector<uint8_t>& bytes);
+void sendStationCommand(StationLink& link, std::span<const uint8_t> bytes);
 
 // Detector reports: a base plus d1 + 2·d2 + 4·d3 + 8·d4 for detectors 1 to 4,
 // d5 + 2·d6 + 4·d7 + 8·d8 for detectors 5 to 8. Each base is followed by 20

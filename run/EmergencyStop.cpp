@@ -9,6 +9,7 @@
 #include "run/ItineraryFiles.h"
 #include "run/ItineraryRun.h"
 #include "run/RouteFiles.h"
+#include "run/TrainStepMachine.h"
 
 namespace ferovia {
 
@@ -40,42 +41,56 @@ std::string emergencyStopEndCaption(int stopped)
 
 void DrivenLocomotives::beginItinerary()
 {
-    for (Driven& d : driven_) d.currentSlot = 0;
+    slotAddress_.fill(0);
 }
 
 void DrivenLocomotives::speedSent(int slot, int address, int direction)
 {
+    slotAddress_.at(slot) = address;
     auto it = std::find_if(driven_.begin(), driven_.end(), [address](const Driven& d) { return d.address == address; });
     if (it == driven_.end()) {
-        driven_.push_back({address, direction, slot});
-        return;
+        driven_.push_back({address, direction});
+    } else {
+        it->direction = direction;
     }
-    it->direction = direction;
-    if (it->currentSlot == 0 || slot < it->currentSlot) it->currentSlot = slot;
 }
 
 std::vector<LocomotiveToStop> DrivenLocomotives::toStop() const
 {
-    std::vector<Driven> ordered = driven_;
-    // Slots 1 to 4 first; the others after them, in their order.
-    auto rank = [](const Driven& d) { return d.currentSlot == 0 ? 5 : d.currentSlot; };
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [&rank](const Driven& a, const Driven& b) { return rank(a) < rank(b); });
     std::vector<LocomotiveToStop> out;
-    for (const Driven& d : ordered) out.push_back({d.address, d.direction});
+    for (const Driven& d : driven_) {
+        LocomotiveToStop l{d.address, d.direction};
+        for (int k = 1; k < static_cast<int>(slotAddress_.size()); ++k) {
+            if (slotAddress_[k] == d.address) l.currentSlots.push_back(k);
+        }
+        out.push_back(std::move(l));
+    }
+    // The current slots' locomotives first, by their first slot; the others
+    // after them, in their order.
+    auto rank = [](const LocomotiveToStop& l) {
+        return l.currentSlots.empty() ? kTrainSlots + 1 : l.currentSlots.front();
+    };
+    std::stable_sort(out.begin(), out.end(),
+                     [&rank](const LocomotiveToStop& a, const LocomotiveToStop& b) { return rank(a) < rank(b); });
     return out;
 }
 
 std::vector<LocomotiveToStop> selectedLocomotives(std::vector<std::string>& unreadable)
 {
-    std::vector<LocomotiveToStop> locomotives;
     std::vector<int16_t> selection;
     try {
         selection = readSelectionList(kSelectionListFile);
     } catch (const UserError& e) {
         unreadable.push_back(e.what());
-        return locomotives;
+        return {};
     }
+    return selectionLocomotives(selection, unreadable);
+}
+
+std::vector<LocomotiveToStop> selectionLocomotives(const std::vector<int16_t>& selection,
+                                                   std::vector<std::string>& unreadable)
+{
+    std::vector<LocomotiveToStop> locomotives;
     for (int16_t number : selection) {
         if (!isItineraryNumber(number)) continue;
         std::vector<std::string> routes;
@@ -105,9 +120,7 @@ int sendEmergencyStop(StationLink& link, const std::vector<LocomotiveToStop>& lo
     int stopped = 0;
     for (const LocomotiveToStop& l : locomotives) {
         try {
-            // Apart from whatever was sent last by the gap the station needs
-            // between any two bytes.
-            link.pump.waitUntil(link.clock.now() + kStationByteGap, true);
+            // Right after the last byte sent, as the run sends its commands.
             SendSpeed(link, l.address, l.direction, 0);
         } catch (const UserError& e) {
             // A command cut short leaves the station waiting for its end: no
@@ -118,9 +131,32 @@ int sendEmergencyStop(StationLink& link, const std::vector<LocomotiveToStop>& lo
                             e.what());
         }
         ++stopped;
+        for (int slot : l.currentSlots) link.captions.setCaption(mainLabels::kTrains.at(slot).speed, "0");
     }
     link.captions.setCaption(mainLabels::kRunProgress, emergencyStopEndCaption(stopped));
     return stopped;
+}
+
+namespace {
+
+void throwIfUnreadable(const std::vector<std::string>& unreadable)
+{
+    if (unreadable.empty()) return;
+    std::string files;
+    for (const std::string& e : unreadable) files += " " + e;
+    throw UserError(
+        "Arrêt d'urgence incomplet : les locomotives des fichiers illisibles n'ont pas reçu "
+        "d'arrêt." +
+        files);
+}
+
+}  // namespace
+
+void stopSelectionLocomotives(StationLink& link, const std::vector<int16_t>& selection)
+{
+    std::vector<std::string> unreadable;
+    sendEmergencyStop(link, selectionLocomotives(selection, unreadable));
+    throwIfUnreadable(unreadable);
 }
 
 void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
@@ -135,6 +171,13 @@ void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
         std::unique_ptr<StationPort> port;
         try {
             port = env.openPort(portNumber);
+        } catch (const PortHeldError& e) {
+            // Most likely a run, which alone can stop the trains it drives.
+            throw UserError("Arrêt d'urgence impossible : locomotive(s) " +
+                            addressList(locomotives.begin(), locomotives.end()) + " non arrêtée(s). " + e.what() +
+                            " Si c'est une exécution d'itinéraires, arrêtez-la elle-même : bouton « Arrêt d'urgence » "
+                            "ou F12 dans sa fenêtre, Ctrl+\\ dans le terminal de ferovia run ou SIGTERM "
+                            "(kill PID).");
         } catch (const UserError& e) {
             throw UserError("Arrêt d'urgence impossible : locomotive(s) " +
                             addressList(locomotives.begin(), locomotives.end()) + " non arrêtée(s). " + e.what());
@@ -146,14 +189,7 @@ void EmergencyStopWithoutRun(int16_t portNumber, StopEnvironment& env)
     } else {
         env.captions.setCaption(mainLabels::kRunProgress, emergencyStopEndCaption(0));
     }
-    if (!unreadable.empty()) {
-        std::string files;
-        for (const std::string& e : unreadable) files += " " + e;
-        throw UserError(
-            "Arrêt d'urgence incomplet : les locomotives des fichiers illisibles n'ont pas reçu "
-            "d'arrêt." +
-            files);
-    }
+    throwIfUnreadable(unreadable);
 }
 
 }  // namespace ferovia

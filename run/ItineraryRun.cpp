@@ -100,7 +100,7 @@ RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPor
     env.captions.setCaption(mainLabels::kAlarm, "OFF");
     if (env.observer) env.observer->itineraryLoaded(*state);
 
-    StationLink link{port, env.clock, env.pump, env.captions};
+    StationLink link{port, env.clock, env.pump, env.captions, env.emergencyStop};
     TrainContext context{link, env.sound, &driven};
     driven.beginItinerary();
     while (true) {
@@ -156,7 +156,13 @@ RunEnd RunSelection(int16_t portNumber, const std::function<std::vector<int16_t>
     if (stopAsked(env)) {
         env.captions.setCaption(mainLabels::kRunProgress, kEmergencyStopCaption);
         StationLink link{*port, env.clock, env.pump, env.captions};
-        sendEmergencyStop(link, driven.toStop());
+        if (driven.empty()) {
+            // Asked before this run moved a train (during the settle, say):
+            // trains of an earlier run may be moving.
+            stopSelectionLocomotives(link, selection);
+        } else {
+            sendEmergencyStop(link, driven.toStop());
+        }
         port.reset();
         return RunEnd::EmergencyStop;
     }

@@ -70,11 +70,15 @@ enum class RunEnd { Completed, EmergencyStop };
 // the run with no port opened. Each is read again at its turn, and a file
 // spoiled meanwhile stops the run there.
 //
-// A press of env.emergencyStop is taken after the station command and the
-// train pass under way: the run then stops every locomotive it sent a speed
-// command to (see DrivenLocomotives), clears the request, closes the port and
-// answers EmergencyStop; no later itinerary starts. A stop that cannot be
-// sent throws UserError naming the locomotives not stopped.
+// A press of env.emergencyStop is taken after the station command under way,
+// which ends with speed 0 if it is a speed command; no other command starts:
+// the run then stops every locomotive it sent a speed command to (see
+// DrivenLocomotives), clears the request, closes the port and answers
+// EmergencyStop; no later itinerary starts. Pressed before the run sent its
+// first speed command (during the 3 s settle, say), it stops once the settle
+// is over the locomotives of the selection, as EmergencyStopWithoutRun does.
+// A stop that cannot be sent throws UserError naming the locomotives not
+// stopped.
 RunEnd ItineraryRun(int16_t portNumber, RunEnvironment& env);
 
 // The run once the port number is saved: takes the selection from
@@ -91,8 +95,8 @@ void CheckSelection(const std::vector<int16_t>& selection);
 
 // One itinerary: loads its routes into the train slots, then passes until
 // every train has finished, ESC is pressed, or an emergency stop is asked for
-// (answered EmergencyStop; nothing is sent for it here). Speed commands are
-// noted in driven.
+// (answered EmergencyStop; no command starts after the press, and the stop
+// itself is not sent here). Speed commands are noted in driven.
 RunEnd RunItinerary(const std::string& fileName, RunEnvironment& env, StationPort& port, DrivenLocomotives& driven);
 
 }  // namespace ferovia

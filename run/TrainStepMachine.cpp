@@ -76,6 +76,9 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     // The step at the slot's index as it stands when read: the index moves
     // during the pass and later reads use the new one.
     auto step = [&]() -> const RouteStep& { return stepAt(slot, slot.StepIndex); };
+    // Once an emergency stop is asked for, no command starts: the stop comes
+    // right after the one under way.
+    auto stopAsked = [&link] { return link.stopRequest != nullptr && link.stopRequest->pressed(); };
 
     // 1-2. Finish check (slot 1 before its labels, the others after), labels.
     if (k == 1) finishCheck(slot, state);
@@ -96,6 +99,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     if (k != 1) link.pump.yield();
 
     // 4. Speed and direction; slot 1 repeats it every 30 s on a detector wait.
+    if (stopAsked()) return;
     {
         const RouteStep& s = step();
         int sum = s.Address + s.Direction + s.Speed;
@@ -114,11 +118,13 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     {
         const RouteStep& s = step();
         int sum1 = s.Address + s.F[0] + s.F[1] + s.F[2] + s.F[3] + s.F[4];
+        if (stopAsked()) return;
         if (sum1 != slot.LastGroup1Sum) {
             SendFunctionGroup1(link, s.Address, functionGroup1Value(s.F[0], s.F[1], s.F[2], s.F[3], s.F[4]));
             slot.LastGroup1Sum = sum1;
         }
         int sum2 = s.Address + s.F[5] + s.F[6] + s.F[7] + s.F[8];
+        if (stopAsked()) return;
         if (sum2 != slot.LastGroup2Sum) {
             SendFunctionGroup2(link, s.Address, functionGroup2Value(s.F[5], s.F[6], s.F[7], s.F[8]));
             slot.LastGroup2Sum = sum2;
@@ -126,6 +132,7 @@ void TrainPass(int k, ItineraryState& state, TrainContext& context)
     }
 
     // 7. Accessory.
+    if (stopAsked()) return;
     {
         const RouteStep& s = step();
         if (k == 1) {

@@ -52,7 +52,9 @@ struct TrainContext {
     DrivenLocomotives* driven = nullptr;  // told of every speed command, when given
 };
 
-// One train pass of slot 1 to 4.
+// One train pass of slot 1 to 4. Once the link's emergency stop request is
+// pressed, the pass starts no command (speed, function group or accessory):
+// it ends there, after the command under way, and leaves the step as it is.
 void TrainPass(int slot, ItineraryState& state, TrainContext& context);
 
 // The labels of a slot's column of the main window's train panel.

@@ -78,7 +78,7 @@ const std::vector<CommandEntry>& commands()
          simulateCommand},
         {"stop",
          "stop [--port N]   arrêt d'urgence : vitesse 0 à chaque locomotive des itinéraires choisis (f1.txt), "
-         "1,5 s par locomotive ; SIGTERM, SIGHUP ou Ctrl+\\ font de même pendant run (code de sortie 3)",
+         "1 s par locomotive ; SIGTERM, SIGHUP ou Ctrl+\\ font de même pendant run (code de sortie 3)",
          stopCommand},
         {"record",
          "record [--port N]   enregistre un trajet conduit depuis la manette dans temp.txt (port de "

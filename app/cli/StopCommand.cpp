@@ -1,6 +1,8 @@
 // ferovia [-C DIR] stop [--port N]: the emergency stop with no run, on the
 // station at COM N (without --port, the number of portcomarduino.txt; with it,
-// that number is not saved).
+// that number is not saved). A port held by a run (of a window or of
+// ferovia run) cannot be opened: the message says how to stop that run, and
+// the command exits with 1 as for any port that cannot be opened.
 #include <iostream>
 
 #include "app/cli/CommandLine.h"
@@ -22,7 +24,7 @@ const CommandSyntax kSyntax{
     .usage = "ferovia [-C DOSSIER] stop [--port N]",
     .about =
         "Arrêt d'urgence sans exécution : vitesse 0 à chaque locomotive des itinéraires choisis (f1.txt),\n"
-        "1,5 s par locomotive. Rend 0 quand chaque locomotive a reçu son arrêt.\n",
+        "1 s par locomotive. Rend 0 quand chaque locomotive a reçu son arrêt.\n",
     .options = {comPortOption("--port", "port COM de la centrale, de " + rangeText(kFirstComPort, kLastComPort) +
                                             ", non gardé\n(sans --port : le port de portcomarduino.txt)")},
     .refusals = Refusals::valueFails,

@@ -20,7 +20,14 @@ std::unique_ptr<StationPort> openSerialPort(int comNumber)
 
 WindowRun::WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape,
                      StationPortOpener openPort)
+    : WindowRun(window, pump, pump, sound, escape, std::move(openPort))
+{
+}
+
+WindowRun::WindowRun(Form1& window, Clock& clock, EventPump& pump, SoundPlayer& sound, EscapeKey& escape,
+                     StationPortOpener openPort)
     : window_(window),
+      clock_(clock),
       pump_(pump),
       sound_(sound),
       escape_(escape),
@@ -34,7 +41,7 @@ WindowRun::WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, Escap
 
 void WindowRun::run(int16_t portNumber)
 {
-    RunEnvironment env{pump_, pump_, captions_, sound_, escape_, openPort_, &stopRequest_};
+    RunEnvironment env{clock_, pump_, captions_, sound_, escape_, openPort_, &stopRequest_};
     try {
         ItineraryRun(portNumber, env);
     } catch (...) {
@@ -56,7 +63,7 @@ void WindowRun::emergencyStop()
     if (stoppingWithoutRun_) return;
     int16_t port = window_.stationPortNumber();
     stoppingWithoutRun_ = true;
-    StopEnvironment env{pump_, pump_, captions_, openPort_};
+    StopEnvironment env{clock_, pump_, captions_, openPort_};
     try {
         EmergencyStopWithoutRun(port, env);
     } catch (...) {

@@ -22,6 +22,9 @@ public:
     // station port is the serial port COM n unless openPort is given.
     WindowRun(Form1& window, QtEventPump& pump, SoundPlayer& sound, EscapeLatch& escape,
               StationPortOpener openPort = {});
+    // The same on any clock and pump (a virtual clock in tests).
+    WindowRun(Form1& window, Clock& clock, EventPump& pump, SoundPlayer& sound, EscapeKey& escape,
+              StationPortOpener openPort);
 
 private:
     void run(int16_t portNumber);
@@ -32,9 +35,10 @@ private:
     void closeIfAsked();
 
     Form1& window_;
-    QtEventPump& pump_;
+    Clock& clock_;
+    EventPump& pump_;
     SoundPlayer& sound_;
-    EscapeLatch& escape_;
+    EscapeKey& escape_;
     StationPortOpener openPort_;
     WidgetCaptions captions_;
     EmergencyStopRequest stopRequest_;

@@ -1,6 +1,7 @@
 // The emergency stop as users start it, on the simulated station over a
-// pseudo-terminal: `ferovia stop` with no run, and `ferovia run` ended by
-// SIGTERM. The station's log gives the bytes it received, in order.
+// pseudo-terminal: `ferovia stop` with no run, `ferovia stop` refused by the
+// port that a run holds, and `ferovia run` ended by SIGTERM. The station's
+// log gives the bytes it received, in order.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -66,7 +67,7 @@ TEST(EmergencyStopEndToEnd, StopCommandStopsTheSelectedTrainsOnTheGivenPort)
     EXPECT_EQ(layout.dir.read("layout/portcomarduino.txt"), "9\r\n");
 }
 
-TEST(EmergencyStopEndToEnd, RunEndedBySigtermStopsItsTrainsAndExitsWithThree)
+TEST(EmergencyStopEndToEnd, RunEndedBySigtermStopsItsTrainsAndExitsWithThreeStopSaysHowWhileItRuns)
 {
     TwoWaitingTrains layout;
     ASSERT_TRUE(waitForPath(layout.dir.path() / "config/ferovia/ports/COM7", 60s)) << layout.station.errors();
@@ -78,6 +79,20 @@ TEST(EmergencyStopEndToEnd, RunEndedBySigtermStopsItsTrainsAndExitsWithThree)
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(50ms);
     }
+    // The run holds the port: only it can stop its trains, and the refusal
+    // says how.
+    ChildProcess stop({FEROVIA_BINARY, "-C", "layout", "stop", "--port", "7"}, layout.env, layout.dir.path(), "stop");
+    EXPECT_EQ(stop.waitFor(60s), 1) << stop.errors();
+    EXPECT_NE(stop.errors().find("Arrêt d'urgence impossible\u00A0: locomotive(s) 3, 5 non arrêtée(s). Le port COM7"),
+              std::string::npos)
+        << stop.errors();
+    EXPECT_NE(stop.errors().find(
+                  "est déjà ouvert par un autre programme (ou par une autre opération en cours). Si c'est une "
+                  "exécution d'itinéraires, arrêtez-la elle-même\u00A0: bouton «\u00A0Arrêt d'urgence\u00A0» ou "
+                  "F12 dans sa fenêtre, Ctrl+\\ dans le terminal de ferovia run ou SIGTERM (kill PID).\n"),
+              std::string::npos)
+        << stop.errors();
+
     run.signal(SIGTERM);
     ASSERT_EQ(run.waitFor(30s), 3) << run.errors();
 
@@ -88,7 +103,11 @@ TEST(EmergencyStopEndToEnd, RunEndedBySigtermStopsItsTrainsAndExitsWithThree)
     };
     EXPECT_EQ(layout.stationReceived(), expected);
     EXPECT_EQ(run.errors(), "ferovia : arrêt d'urgence\n");
+    // Both trains of the panel at speed 0.
     std::string captions = run.output();
-    EXPECT_NE(captions.find(kStopCaptions), std::string::npos) << captions;
+    EXPECT_NE(captions.find("Label4: Arrêt d'urgence\nLabel13: 0\nLabel27: 0\n"
+                            "Label4: Arrêt d'urgence : 2 locomotive(s) arrêtée(s)\n"),
+              std::string::npos)
+        << captions;
     EXPECT_EQ(captions.find("fin de l'itinéraire"), std::string::npos) << captions;
 }

@@ -62,6 +62,34 @@ TEST(StationCommands, GapsLetWindowEventsRun)
     EXPECT_GE(events, 2);
 }
 
+TEST(StationCommands, SpeedCommandEndingAfterAStopRequestCarriesSpeedZero)
+{
+    struct Case {
+        const char* name;
+        double pressed;  // clock time; the command starts at 100.0
+        bool given;      // the link knows the request
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"never pressed", 1000.0, true, {5, 1, 112}},
+        {"pressed before the command", 99.0, true, {5, 1, 100}},
+        {"pressed in the first gap", 100.25, true, {5, 1, 100}},
+        {"pressed in the second gap", 100.75, true, {5, 1, 100}},
+        {"a link without the request", 99.0, false, {5, 1, 112}},
+    };
+    for (const Case& c : cases) {
+        Station s;
+        EmergencyStopRequest request;
+        if (c.given) s.link.stopRequest = &request;
+        if (c.pressed < s.clock.now()) request.press();
+        s.clock.at(c.pressed, [&request] { request.press(); });
+        SendSpeed(s.link, 5, 1, 12);
+        EXPECT_EQ(s.port.writtenValues(), c.bytes) << c.name;
+        // Whole, with its gaps.
+        EXPECT_DOUBLE_EQ(s.port.written().back().time, 101.0) << c.name;
+    }
+}
+
 TEST(StationCommands, ValuesOutsideAByteAreRefusedBeforeAnythingIsSent)
 {
     Station s;

@@ -1,6 +1,8 @@
 // The emergency stop, during a run and with no run: which locomotives, in
-// which order and direction, the station's gaps, the end of the run, and a
-// port that is gone.
+// which order and direction, the commands back to back with the station's
+// gaps inside each, the command under way (a speed command ends with speed
+// 0, nothing else starts), a stop during the settle, the panel, the end of the
+// run, and a port that is gone.
 #include <gtest/gtest.h>
 
 #include "RunFixture.h"
@@ -40,6 +42,14 @@ struct StopFixture : RunFixture {
         std::vector<double> out;
         for (const WrittenByte& b : station.written()) {
             if (b.time >= time) out.push_back(b.time);
+        }
+        return out;
+    }
+    std::vector<int> valuesFrom(double time) const
+    {
+        std::vector<int> out;
+        for (const WrittenByte& b : station.written()) {
+            if (b.time >= time) out.push_back(b.value);
         }
         return out;
     }
@@ -90,30 +100,77 @@ TEST(EmergencyStop, DuringARunStopsEveryTrainInSlotOrderAndEndsTheRun)
     EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
 
     // Train 5 last went backward; each gets address, direction, 100 with the
-    // 0.5 s gaps, and a gap before each command: 1.5 s a locomotive.
+    // 0.5 s gaps, each command right after the one before: 1 s a locomotive.
     EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}, {3, 1}}));
     EXPECT_EQ(f.station.writtenValues().size(),
               7u + 7u + 3u + 6u);  // both trains' first step, train 5's second, the stops
-    EXPECT_EQ(f.timesFrom(20.0), (std::vector<double>{20.5, 21.0, 21.5, 22.0, 22.5, 23.0}));
+    EXPECT_EQ(f.timesFrom(20.0), (std::vector<double>{20.0, 20.5, 21.0, 21.0, 21.5, 22.0}));
     EXPECT_TRUE(commandsOf(f.commands(), Command::Speed, 9).empty());
     EXPECT_EQ(f.captionHistory("Label4"), (std::vector<std::string>{"itinéraire N° 1", "Arrêt d'urgence",
                                                                     "Arrêt d'urgence : 2 locomotive(s) arrêtée(s)"}));
+    // The panel: trains 1 and 2 at speed 0.
+    EXPECT_EQ(f.captions["Label13"], "0");
+    EXPECT_EQ(f.captions["Label27"], "0");
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_FALSE(f.request.pressed());
     EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
 }
 
-TEST(EmergencyStop, AskedDuringACommandWaitsForItsEndAndMovesNoOtherTrain)
+TEST(EmergencyStop, CommandUnderWayEndsFirstWithSpeedZeroAndNoOtherStarts)
 {
+    // Train 5's first step goes out from 3.0 (speed 3.0-4.0, group 1
+    // 4.0-4.5, group 2 4.5-5.0), then train 3's (speed 5.0-6.0, groups to 7.0).
+    const std::vector<int> train5 = {5, 1, 108, 5, 150, 5, 190};
+    const std::vector<int> stops = {5, 1, 100, 3, 1, 100};
+    auto join = [](std::vector<std::vector<int>> parts) {
+        std::vector<int> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* name;
+        double pressed;
+        std::vector<int> bytes;  // everything the run sent
+        double lastByte;
+        int stopped;
+    };
+    const Case cases[] = {
+        // The cut speed command ends with 100; train 5's groups and train 3
+        // never go out; train 5 then gets its stop.
+        {"between the address and the direction", 3.25, {5, 1, 100, 5, 1, 100}, 5.0, 1},
+        {"between the direction and the speed", 3.75, {5, 1, 100, 5, 1, 100}, 5.0, 1},
+        // A function group is sent whole; the second one never starts.
+        {"inside train 5's first function group", 4.25, {5, 1, 108, 5, 150, 5, 1, 100}, 5.5, 1},
+        // Train 3 got speed 0 as its first command: stopped with the others.
+        {"inside train 3's speed command", 5.25, join({train5, {3, 1, 100}, stops}), 8.0, 2},
+        {"inside train 3's last function group", 6.75, join({train5, {3, 1, 106, 3, 150, 3, 190}, stops}), 9.0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StopFixture f;
+        twoTrainsThenAnother(f);
+        f.pressStopAt(c.pressed);
+        EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
+        EXPECT_EQ(f.valuesFrom(0.0), c.bytes);
+        EXPECT_DOUBLE_EQ(f.station.written().back().time, c.lastByte);
+        EXPECT_EQ(f.captions["Label4"], emergencyStopEndCaption(c.stopped));
+    }
+}
+
+TEST(EmergencyStop, AskedDuringTheSettleStopsTheSelectionsTrainsOnceItIsOver)
+{
+    // Trains of an earlier run may be moving: those of every route of the
+    // selection, in the direction of their first step, from the settle's end.
     StopFixture f;
     twoTrainsThenAnother(f);
-    // Between the address and the direction of train 5's first command.
-    f.pressStopAt(3.25);
+    f.pressStopAt(1.0);
     EXPECT_EQ(ItineraryRun(4, f.env), RunEnd::EmergencyStop);
-    // Train 5's train pass ends (speed, both groups); train 3 never moved.
-    EXPECT_EQ(f.station.writtenValues(), (std::vector<uint8_t>{5, 1, 108, 5, 150, 5, 190, 5, 1, 100}));
-    EXPECT_EQ(f.timesFrom(5.25), (std::vector<double>{5.5, 6.0, 6.5}));  // 0.5 s after train 5's last byte
-    EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
+    EXPECT_EQ(f.valuesFrom(0.0), (std::vector<int>{5, 1, 100, 3, 1, 100, 9, 1, 100}));
+    EXPECT_DOUBLE_EQ(f.station.written().front().time, 3.0);
+    EXPECT_DOUBLE_EQ(f.station.written().back().time, 6.0);
+    EXPECT_EQ(f.captionHistory("Label4"),
+              (std::vector<std::string>{"Arrêt d'urgence", "Arrêt d'urgence : 3 locomotive(s) arrêtée(s)"}));
+    EXPECT_FALSE(f.request.pressed());
 }
 
 TEST(EmergencyStop, AfterEscapeEndedAnItineraryItsTrainsAreStoppedToo)
@@ -151,11 +208,11 @@ TEST(EmergencyStop, WithoutRunStopsEachAddressOfTheSelectedRoutesOnce)
     f.stopWithoutRun();
 
     // Selection order, route order, step order; the direction of the first
-    // step naming the address; after the 3 s settle.
+    // step naming the address; from the end of the 3 s settle, 1 s each.
     EXPECT_EQ(f.stopsFrom(0.0), (std::vector<std::pair<int, int>>{{7, 0}, {3, 1}, {8, 0}, {5, 1}}));
     EXPECT_EQ(f.station.writtenValues().size(), 12u);
-    EXPECT_DOUBLE_EQ(f.station.written().front().time, 3.5);
-    EXPECT_DOUBLE_EQ(f.station.written().back().time, 3.0 + 4 * 1.5);
+    EXPECT_DOUBLE_EQ(f.station.written().front().time, 3.0);
+    EXPECT_DOUBLE_EQ(f.station.written().back().time, 3.0 + 4 * 1.0);
     EXPECT_EQ(f.captionHistory("Label4"),
               (std::vector<std::string>{"Arrêt d'urgence", "Arrêt d'urgence : 4 locomotive(s) arrêtée(s)"}));
     EXPECT_EQ(f.ports.opened, std::vector<int>{4});
@@ -198,11 +255,11 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
 TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
 {
     {
-        // Pulled after train 5's stop went out, during the run's stop.
+        // Pulled after train 5's stop went out, during train 3's.
         StopFixture f;
         twoTrainsThenAnother(f);
         f.env.openPort = [&f](int) -> std::unique_ptr<StationPort> {
-            return std::make_unique<PortPulledAt>(f.station.open(), f.clock, 21.8);
+            return std::make_unique<PortPulledAt>(f.station.open(), f.clock, 21.2);
         };
         f.pressStopAt(20.0);
         try {
@@ -212,8 +269,11 @@ TEST(EmergencyStop, PortGoneNamesTheLocomotivesNotStopped)
             EXPECT_EQ(std::string(e.what()),
                       "Arrêt d'urgence inachevé\u00A0: locomotive(s) 3 non arrêtée(s). Le port COM4 a disparu.");
         }
-        EXPECT_EQ(f.stopsFrom(20.0), (std::vector<std::pair<int, int>>{{5, 0}}));
+        EXPECT_EQ(f.valuesFrom(20.0), (std::vector<int>{5, 0, 100, 3}));
         EXPECT_EQ(f.captions["Label4"], "Arrêt d'urgence : 1 locomotive(s) arrêtée(s)");
+        // The panel shows 0 for train 5 only.
+        EXPECT_EQ(f.captions["Label13"], "0");
+        EXPECT_EQ(f.captions["Label27"], "6");
         EXPECT_FALSE(lineInUse(LineUse::itineraryRun));
     }
     {
