@@ -13,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/FileSync.h"
 #include "base/StationLineGuard.h"
+#include "base/SystemErrors.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
 
@@ -82,7 +83,7 @@ private:
     static UserError stopped(const std::string& name, const std::string& what, int error)
     {
         return UserError("Le journal d'enregistrement « " + name + " » ne peut pas être écrit (" + what + " : " +
-                         std::strerror(error) + ") : l'enregistrement s'arrête, le port est fermé.");
+                         systemErrorText(error) + ") : l'enregistrement s'arrête, le port est fermé.");
     }
 
     std::string name_;

@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/PortableNames.h"
+#include "base/RegularFile.h"
+#include "base/SystemErrors.h"
+#include "base/TextEncoding.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
 #include "link/XpressNet.h"
@@ -153,9 +158,26 @@ std::filesystem::path writableRouteFilePath(const std::string& routeName)
         readsBack = parseItineraryFile(line, kRouteFolder) == std::vector<std::string>{routeName};
     } catch (const UserError&) {
     }
+    const std::string shown = guillemets(shownField(routeName));
+    if (!isUtf8(routeName)) {
+        throw UserError("Le nom de trajet " + shown + " est refusé : il n'est pas écrit en UTF-8.");
+    }
     if (!readsBack) {
-        throw UserError("Le nom de trajet " + guillemets(shownField(routeName)) +
+        throw UserError("Le nom de trajet " + shown +
                         " est refusé : un itinéraire ne peut pas le nommer (guillemet ou retour à la ligne).");
+    }
+    if (const std::string fault = windowsNameFault(routeName); !fault.empty()) {
+        throw UserError("Le nom de trajet " + shown + " est refusé : " + fault + ".");
+    }
+    // The route is written through a temporary whose name is the file's and a suffix.
+    const std::size_t added = fileNameLength(kRouteFileExtension) + kTemporarySuffixBytes;
+    const std::size_t longest = longestFileName(kRouteFolder);
+    const std::size_t room = longest > added ? longest - added : 0;
+    if (fileNameLength(routeName) > room) {
+        throw UserError("Le nom de trajet " + shown + " est trop long (" +
+                        fileNameLengthText(fileNameLength(routeName)) + ") : le dossier " + kRouteFolder +
+                        " en tient " + fileNameLengthText(room) + " au plus, une fois comptés " +
+                        guillemets(kRouteFileExtension) + " et le suffixe du fichier temporaire de l'enregistrement.");
     }
     return path;
 }
@@ -163,8 +185,17 @@ std::filesystem::path writableRouteFilePath(const std::string& routeName)
 std::vector<std::string> routeNamesInTemp()
 {
     std::error_code ec;
-    if (!std::filesystem::is_directory(kRouteFolder, ec)) {
+    const FileKind kind = fileKind(kRouteFolder, ec);
+    if (kind == FileKind::missing) {
         throw UserError("Le dossier " + guillemets(kRouteFolder) + " est introuvable : aucun trajet ici.");
+    }
+    if (ec) {
+        throw UserError("Le dossier " + guillemets(kRouteFolder) + " ne peut pas être lu (" + systemErrorText(ec) +
+                        ").");
+    }
+    if (kind != FileKind::directory) {
+        throw UserError("Le dossier " + guillemets(kRouteFolder) +
+                        " ne peut pas être lu (ce n'est pas un dossier) : aucun trajet ici.");
     }
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(kRouteFolder, ec)) {
@@ -176,7 +207,8 @@ std::vector<std::string> routeNamesInTemp()
         if (route && entry.is_regular_file(kind)) names.push_back(file.substr(0, file.size() - extension.size()));
     }
     if (ec) {
-        throw UserError("Le dossier " + guillemets(kRouteFolder) + " ne peut pas être lu (" + ec.message() + ").");
+        throw UserError("Le dossier " + guillemets(kRouteFolder) + " ne peut pas être lu (" + systemErrorText(ec) +
+                        ").");
     }
     std::sort(names.begin(), names.end());  // byte-wise
     return names;

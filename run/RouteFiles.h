@@ -106,7 +106,10 @@ std::filesystem::path routeFilePath(const std::string& routeName);
 std::vector<std::string> routeNamesInTemp();
 // The same for a route the program writes, whose name an itinerary file will
 // hold: the name must also read back unchanged as a quoted field of an
-// itinerary file (no double quote, no line end). Throws UserError.
+// itinerary file (UTF-8, no double quote, no line end), be a name Windows
+// holds (windowsNameFault), and fit the folder temp with ".txt" and the
+// suffix of the temporary that writes it (kTemporarySuffixBytes): 236 bytes
+// on the usual Linux file systems. Throws UserError saying why.
 std::filesystem::path writableRouteFilePath(const std::string& routeName);
 
 std::vector<int16_t> readSelectionList(const std::filesystem::path& path);

@@ -8,6 +8,7 @@
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/SystemErrors.h"
 #include "base/TextRecord.h"
 #include "base/WholeNumber.h"
 
@@ -281,7 +282,7 @@ void RouteModel::saveAs(const std::string& routeName, ExistingRoute existing)
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         throw UserError("Impossible de créer le dossier « " + path.parent_path().generic_string() + " » (" +
-                        ec.message() + ").");
+                        systemErrorText(ec) + ").");
     }
     writeFileAtomically(path, text());
     routeName_ = routeName;

@@ -15,6 +15,7 @@
 
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/SystemErrors.h"
 
 namespace ferovia {
 
@@ -26,7 +27,7 @@ constexpr double kHangupPause = 0.1;
 
 std::string systemError()
 {
-    return std::strerror(errno);
+    return systemErrorText(errno);
 }
 
 PseudoTerminal openTerminal()
@@ -34,7 +35,8 @@ PseudoTerminal openTerminal()
     try {
         return PseudoTerminal();
     } catch (const std::system_error& e) {
-        throw UserError("Impossible d'ouvrir un pseudo-terminal pour la station simulée : " + e.code().message() + ".");
+        throw UserError(
+            "Impossible d'ouvrir un pseudo-terminal pour la station simulée : " + systemErrorText(e.code()) + ".");
     }
 }
 
@@ -53,7 +55,8 @@ void makeComLink(int comNumber, PseudoTerminal& terminal)
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        throw UserError("Impossible de créer le dossier des ports « " + folder.string() + " » : " + ec.message() + ".");
+        throw UserError("Impossible de créer le dossier des ports « " + folder.string() +
+                        " » : " + systemErrorText(ec) + ".");
 
     fs::path link = comPortLink(comNumber);
     std::string com = "COM" + std::to_string(comNumber);
@@ -76,7 +79,7 @@ void makeComLink(int comNumber, PseudoTerminal& terminal)
     try {
         terminal.linkAs(link);
     } catch (const fs::filesystem_error& e) {
-        throw UserError("Impossible de créer le lien « " + link.string() + " » : " + e.code().message() + ".");
+        throw UserError("Impossible de créer le lien « " + link.string() + " » : " + systemErrorText(e.code()) + ".");
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/cli/Options.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/SystemErrors.h"
 #include "base/Version.h"
 
 namespace ferovia {
@@ -49,14 +50,12 @@ int printHelp(const Arguments& args)
     });
 }
 
-// Why the folder of -C cannot be the working directory, in French; the
-// system's own words for a reason not foreseen.
+// Why the folder of -C cannot be the working directory, in French.
 std::string folderFaultMessage(std::error_code ec)
 {
     if (ec == std::errc::no_such_file_or_directory) return "le dossier n'existe pas";
     if (ec == std::errc::not_a_directory) return "ce n'est pas un dossier";
-    if (ec == std::errc::permission_denied) return "accès refusé";
-    return ec.message();
+    return systemErrorText(ec);
 }
 
 }  // namespace

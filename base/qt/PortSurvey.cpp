@@ -11,6 +11,7 @@
 
 #include "base/ComPorts.h"
 #include "base/Errors.h"
+#include "base/SystemErrors.h"
 
 namespace ferovia {
 
@@ -181,8 +182,8 @@ fs::path linkComPort(int n, const SerialDevice& device)
 
     fs::create_directories(link.parent_path(), ec);
     if (ec) {
-        throw UserError("Impossible de créer le dossier « " + link.parent_path().string() + " » (" + ec.message() +
-                        ").");
+        throw UserError("Impossible de créer le dossier « " + link.parent_path().string() + " » (" +
+                        systemErrorText(ec) + ").");
     }
     // A new link beside the old one, renamed over it: COM n never disappears
     // half-way.
@@ -194,7 +195,7 @@ fs::path linkComPort(int n, const SerialDevice& device)
         std::error_code ignored;
         fs::remove(temp, ignored);
         throw UserError("Impossible de lier COM" + std::to_string(n) + " à « " + target.string() + " » (" +
-                        ec.message() + ").");
+                        systemErrorText(ec) + ").");
     }
     return target;
 }

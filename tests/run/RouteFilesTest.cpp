@@ -245,3 +245,38 @@ TEST(Readers, ARouteNameInAMessageIsCutAndItsUnprintableBytesWrittenOut)
     EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("gare\x07" + std::string(50, 'c'))); }),
               "Le fichier «\u00A0temp/gare\\x07" + std::string(35, 'c') + "…\u00A0» est introuvable.");
 }
+
+// A route the program writes has a name Windows holds too: the layout folder
+// goes from one computer to the other.
+TEST(RoutePaths, AWrittenRouteHasANameWindowsHolds)
+{
+    const char* const accepted[] = {"gare, quai 1", "dépôt", "CONSOLE", "con-1", "COM10", "LPT0", "a.b", ".cachée"};
+    for (const char* name : accepted) {
+        EXPECT_EQ(writableRouteFilePath(name), routeFilePath(name)) << name;
+    }
+    const std::pair<std::string, std::string> refused[] = {
+        {"x*", "Windows refuse «\u00A0*\u00A0» dans un nom de fichier (ni < > : \" / \\ | ? *)."},
+        {"x?", "Windows refuse «\u00A0?\u00A0» dans un nom de fichier (ni < > : \" / \\ | ? *)."},
+        {"x<y", "Windows refuse «\u00A0<\u00A0» dans un nom de fichier (ni < > : \" / \\ | ? *)."},
+        {"x>y", "Windows refuse «\u00A0>\u00A0» dans un nom de fichier (ni < > : \" / \\ | ? *)."},
+        {"a|b", "Windows refuse «\u00A0|\u00A0» dans un nom de fichier (ni < > : \" / \\ | ? *)."},
+        {"a\tb", "Windows refuse les caractères de contrôle dans un nom de fichier."},
+        {"CON",
+         "«\u00A0CON\u00A0» est sous Windows le nom d'un périphérique (CON, PRN, AUX, NUL, COM1 à COM9, LPT1 à "
+         "LPT9)."},
+        {"nul.txt", "«\u00A0nul\u00A0» est sous Windows le nom d'un périphérique"},
+        {"Aux.tar.gz", "«\u00A0Aux\u00A0» est sous Windows le nom d'un périphérique"},
+        {"prn", "«\u00A0prn\u00A0» est sous Windows le nom d'un périphérique"},
+        {"com1", "«\u00A0com1\u00A0» est sous Windows le nom d'un périphérique"},
+        {"LPT9.old", "«\u00A0LPT9\u00A0» est sous Windows le nom d'un périphérique"},
+        {"fin.", "Windows ôte le point ou l'espace qui termine un nom de fichier."},
+        {"fin ", "Windows ôte le point ou l'espace qui termine un nom de fichier."},
+        {"d\xE9p\xF4t", "il n'est pas écrit en UTF-8."},
+    };
+    for (const auto& [name, reason] : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(messageOf([&] { writableRouteFilePath(name); }).find(frenchSpacing(" est refusé : " + reason)),
+                  std::string::npos)
+            << messageOf([&] { writableRouteFilePath(name); });
+    }
+}

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/PortableNames.h"
 
 using namespace ferovia;
 using test::messageOf;
@@ -318,4 +320,26 @@ TEST(RouteModel, OffersTheStopStepsARouteLacks)
     route.apply(RemoveSteps{2, 1});
     route.apply(*route.stopStepsEdit());  // one more makes the pair
     EXPECT_EQ(route.rows(), (std::vector<RouteRow>{rowOf(moving), stop, stop}));
+}
+
+// The route is written through a temporary whose name adds a suffix to the
+// file's: the longest name is the one whose temporary the folder still holds.
+TEST(RouteModel, TheLongestRouteNameIsTheOneWhoseTemporaryFits)
+{
+    test::TempWorkingDir dir;
+    std::filesystem::create_directory("temp");
+    const std::size_t longest = longestFileName("temp") - std::string(".txt").size() - kTemporarySuffixBytes;
+    RouteModel route = RouteModel::fromText(kStop + kStop, "trajettemp1.txt");
+    const std::string fits(longest, 'a');
+    route.saveAs(fits, ExistingRoute::refuse);
+    EXPECT_EQ(dir.read("temp/" + fits + ".txt"), kStop + kStop);
+
+    const std::string over(longest + 1, 'b');
+    EXPECT_EQ(messageOf([&] { route.saveAs(over, ExistingRoute::refuse); }),
+              frenchSpacing("Le nom de trajet « " + std::string(40, 'b') + "… » est trop long (" +
+                            fileNameLengthText(longest + 1) + ") : le dossier temp en tient " +
+                            fileNameLengthText(longest) +
+                            " au plus, une fois comptés « .txt » et le suffixe du fichier temporaire de "
+                            "l'enregistrement."));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("temp"), {}), 1);
 }
