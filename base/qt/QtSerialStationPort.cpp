@@ -65,7 +65,9 @@ std::unique_ptr<QtSerialStationPort> QtSerialStationPort::open(int comNumber)
     // the first one closes the device.
     QtSerialStationPort* self = station.get();
     QObject::connect(&port, &QSerialPort::errorOccurred, &port, [self](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::NoError || !self->lost_.empty() || !self->lookAtLine()) return;
+        // A read that found nothing ends in TimeoutError: no sign of anything.
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) return;
+        if (!self->lost_.empty() || !self->lookAtLine()) return;
         if (!self->tell_) return;
         // Told from the event loop, after the call under way (if any) has ended.
         QMetaObject::invokeMethod(
