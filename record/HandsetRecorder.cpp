@@ -12,10 +12,12 @@
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/FileSync.h"
+#include "base/FrenchText.h"
 #include "base/StationLineGuard.h"
 #include "base/SystemErrors.h"
 #include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
+#include "record/RouteBuilder.h"
 
 namespace ferovia {
 
@@ -40,8 +42,11 @@ public:
     RecordingLogFile(const RecordingLogFile&) = delete;
     RecordingLogFile& operator=(const RecordingLogFile&) = delete;
 
+    // One record; none past the most a route can be built from.
     void append(std::string_view text)
     {
+        if (full()) return;
+        ++records_;
         try {
             file_.append(text);
         } catch (const AppendedFile::Failure& failure) {
@@ -49,6 +54,9 @@ public:
         }
         unflushed_ = true;
     }
+
+    int records() const { return records_; }
+    bool full() const { return records_ >= kMaxLogRecords; }
 
     // Asks for the flush of what was appended when the last was asked a
     // second or more ago.
@@ -90,6 +98,7 @@ private:
     AppendedFile file_;
     FileSync& sync_;
     bool unflushed_ = false;
+    int records_ = 0;
     double lastFlush_ = -std::numeric_limits<double>::infinity();
 };
 
@@ -247,6 +256,7 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
     env.captions.setCaption("Label28", "enregistrement du trajet");
 
     RecorderState state;
+    bool warned = false;
     while (true) {
         env.pump.yield();
         std::vector<uint8_t> bytes = port->readAll();
@@ -260,15 +270,27 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
             const auto time = static_cast<int32_t>(std::floor(env.clock.timeOfDay()));
             applyHandsetCode(state, code);
             recordChecks(state, code, time, log, env);
+            if (!warned && log.records() >= kLogRecordsWarning) {
+                warned = true;
+                env.captions.setCaption("Label28",
+                                        frenchSpacing("attention : " + std::to_string(kLogRecordsWarning) +
+                                                      " enregistrements, l'enregistrement s'arrêtera de lui-même à " +
+                                                      std::to_string(kMaxLogRecords)));
+            }
+            if (log.full()) break;
         }
         log.flushIfDue(env.clock.now());
         if (env.escape.pressedSinceLastQuery()) break;
         if (bytes.empty()) env.pump.idle(kPassIdle);
     }
 
+    const bool full = log.full();
     log.close();
     port.reset();
-    env.captions.setCaption("Label28", "fin de l'enregistrement");
+    env.captions.setCaption("Label28",
+                            full ? frenchSpacing("fin de l'enregistrement : " + std::to_string(kMaxLogRecords) +
+                                                 " enregistrements, le plus que « Création du trajet » accepte")
+                                 : std::string("fin de l'enregistrement"));
 }
 
 void WriteTempOne()

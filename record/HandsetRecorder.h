@@ -26,8 +26,14 @@ struct RecordingEnvironment {
     FileSync* logSync = nullptr;
 };
 
+// The most records a recording writes: what the route builder takes
+// (kMaxLogRecords). Label28 warns when the log reaches kLogRecordsWarning; at
+// the most, the recording ends by itself and says so.
+inline constexpr int kLogRecordsWarning = 900;
+
 // Opens COM portNumber, lets the station settle 2 s (events running),
-// replaces temp.txt and records until ESC; the port is then closed. Every
+// replaces temp.txt and records until ESC or the most records; the port is
+// then closed. Every
 // record is written to temp.txt before the next byte is read, so a crash of
 // the program or a pulled cable loses nothing recorded. The flush to the disk
 // never holds the polling loop: it is asked at most once a second, after

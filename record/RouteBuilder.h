@@ -25,6 +25,8 @@ std::string draftRouteFromLog(std::string_view logText);
 // Reads temp.txt (refused unread past 1 Mio), replaces trajettemp1.txt
 // atomically and shows the progress in Label28. On a UserError
 // trajettemp1.txt is left as it was.
+// A DraftRoute of more steps than a route holds (kMaxRouteSteps) is still
+// written; Label28 then says which steps a route cannot hold.
 void BuildRoute(Captions& captions);
 
 }  // namespace ferovia

@@ -18,6 +18,7 @@
 #include "base/StationPort.h"
 #include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
+#include "record/RouteBuilder.h"
 #include "run/ItineraryRun.h"
 #include "tools/StationScript.h"
 
@@ -257,6 +258,29 @@ TEST(HandsetRecorder, StartsAfterTwoSecondsAndReplacesTheLogThenAndEndsOnEscape)
               Lines({"ouverture des port com ", "enregistrement du trajet", "fin de l'enregistrement"}));
     // The pass that sees ESC is the last.
     EXPECT_DOUBLE_EQ(f.ports.readTimes.back(), 20.0);
+}
+
+// The builder takes 1000 records: the recording warns at 900 and ends by
+// itself at 1000, with a log the builder takes whole.
+TEST(HandsetRecorder, WarnsAtNineHundredRecordsAndStopsAtAThousand)
+{
+    RecorderFixture f;
+    // The first code writes three records, each speed code after it one.
+    f.arriveAt(3.0, {105});
+    for (int i = 0; i < 1100; ++i) f.arriveAt(3.1 + 0.1 * i, {static_cast<uint8_t>(i % 2 == 0 ? 106 : 105)});
+    f.escapeAt(500.0);
+    ASSERT_EQ(f.record(), "");
+
+    EXPECT_EQ(f.log().size(), 1000u);
+    EXPECT_EQ(f.ports.closed, 1);
+    EXPECT_EQ(f.history("Label28"),
+              Lines({"ouverture des port com ", "enregistrement du trajet",
+                     "attention\u00A0: 900 enregistrements, l'enregistrement s'arrêtera de lui-même à 1000",
+                     "fin de l'enregistrement\u00A0: 1000 enregistrements, le plus que «\u00A0Création du "
+                     "trajet\u00A0» accepte"}));
+    // Stopped at the byte that made the thousandth record, long before ESC.
+    EXPECT_LT(f.clock.now(), 110.0);
+    EXPECT_NO_THROW(draftRouteFromLog(f.dir.read(kRecordingLogFile)));
 }
 
 TEST(HandsetRecorder, PollsWithoutSpinningAndPassesAtOnceAfterAByte)

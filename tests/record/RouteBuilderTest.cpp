@@ -146,6 +146,31 @@ TEST(RouteBuilder, BuildReplacesTheDraftRouteAndShowsItsProgress)
               std::vector<std::string>({"Label28: création du trajet", "Label28: fin de la création du trajet"}));
 }
 
+// A route holds 100 steps: the build says which steps of a longer draft a
+// route cannot hold; a draft of 100 steps passes without a word.
+TEST(RouteBuilder, ADraftPastAHundredStepsIsWrittenAndSaidWhichStepsARouteCannotHold)
+{
+    for (const int records : {99, 150}) {
+        SCOPED_TRACE(records);
+        TempWorkingDir dir;
+        std::string log;
+        for (int i = 0; i < records; ++i) log += rec(3, i % 20, 1000 + i);
+        dir.write(kRecordingLogFile, log);
+        CaptionLog captions;
+        BuildRoute(captions);
+        const std::string draft = dir.read(kDraftRouteFile);
+        const auto steps = std::count(draft.begin(), draft.end(), '\n');
+        EXPECT_EQ(steps, records - 1 + 2);
+        std::vector<std::string> said{"Label28: création du trajet", "Label28: fin de la création du trajet"};
+        if (steps > 100) {
+            said.push_back(
+                "Label28: attention\u00A0: le trajet créé compte 151 séquences\u00A0; un trajet en garde 100 au "
+                "plus, les séquences 101 à 151 n'y tiendront pas");
+        }
+        EXPECT_EQ(captions.changes(), said);
+    }
+}
+
 TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
 {
     std::string tooLong;
