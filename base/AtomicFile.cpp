@@ -16,20 +16,23 @@ namespace ferovia {
 namespace {
 
 // « a », « b » et « c »
-std::string namesText(const std::vector<FileContent>& files)
+std::string namesText(const std::vector<std::filesystem::path>& paths)
 {
     std::string text;
-    for (std::size_t k = 0; k < files.size(); ++k) {
-        if (k > 0) text += k + 1 == files.size() ? " et " : ", ";
-        text += guillemets(files[k].path.generic_string());
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        if (k > 0) text += k + 1 == paths.size() ? " et " : ", ";
+        text += guillemets(paths[k].generic_string());
     }
     return text;
 }
 
-std::string untouchedText(const std::vector<FileContent>& files)
+// A change that failed with every file as it was.
+[[noreturn]] void throwUntouched(const char* failure, const std::vector<FileContent>& files)
 {
-    return " Rien n'a été modifié : " + namesText(files) +
-           (files.size() > 1 ? " sont restés tels qu'ils étaient." : " est resté tel qu'il était.");
+    std::vector<std::filesystem::path> paths;
+    for (const FileContent& file : files) paths.push_back(file.path);
+    throw UserError(std::string(failure) + " Rien n'a été modifié : " + namesText(paths) +
+                    " sont restés tels qu'ils étaient.");
 }
 
 // A copy of the file at path beside it, to put it back; none when no file is there.
@@ -72,13 +75,13 @@ void replaceFilesTogether(const std::vector<FileContent>& files)
             old.push_back(copyOfOldFile(file.path));
         }
     } catch (const UserError& e) {
-        throw UserError(e.what() + untouchedText(files));
+        throwUntouched(e.what(), files);
     }
     for (std::size_t k = 0; k < files.size(); ++k) {
         try {
             fresh[k].replaceTarget();
         } catch (const UserError& e) {
-            std::string notBack;
+            std::vector<std::filesystem::path> notBack;
             for (std::size_t j = k; j-- > 0;) {
                 try {
                     if (old[j]) {
@@ -86,12 +89,13 @@ void replaceFilesTogether(const std::vector<FileContent>& files)
                     } else {
                         std::filesystem::remove(files[j].path);
                     }
-                } catch (const std::exception& back) {
-                    notBack += " Le fichier " + guillemets(files[j].path.generic_string()) +
-                               " était déjà remplacé et n'a pas pu être remis comme avant : " + back.what();
+                } catch (const std::exception&) {
+                    notBack.push_back(files[j].path);
                 }
             }
-            throw UserError(e.what() + (notBack.empty() ? untouchedText(files) : notBack));
+            if (notBack.empty()) throwUntouched(e.what(), files);
+            throw UserError(std::string(e.what()) + " Ce qui était déjà remplacé n'a pas pu être remis comme avant : " +
+                            namesText(notBack) + ".");
         }
     }
 }

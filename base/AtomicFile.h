@@ -31,7 +31,7 @@ void writeFileAtomically(const std::filesystem::path& path, std::string_view con
 // returned: the check and the creation are one step of the system's.
 bool writeNewFileAtomically(const std::filesystem::path& path, std::string_view content);
 
-// Replaces several files as one change, whole or not at all. Every new
+// Replaces several files (two or more) as one change, whole or not at all. Every new
 // content, and a copy of every file it replaces, is first written beside its
 // file; then each new content is renamed into place, in the order given. When
 // one fails, those already in place are put back (a file that was missing is

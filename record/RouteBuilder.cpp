@@ -8,7 +8,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
-#include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/TextRecord.h"
 #include "record/HandsetRecorder.h"
 
@@ -133,24 +133,16 @@ std::string draftRouteFromLog(std::string_view logText)
 void BuildRoute(Captions& captions)
 {
     captions.setCaption("Label28", "création du trajet");
+    // Not while a recording writes the log, nor beside another writer.
+    const LayoutLock lock;
     std::error_code ec;
     if (!std::filesystem::exists(kRecordingLogFile, ec)) {
         throw UserError(std::string("Le journal « ") + kRecordingLogFile +
                         " » est introuvable : enregistrez d'abord un trajet.");
     }
     const std::string text = readDataFile(kRecordingLogFile, kMaxDataFileBytes);
-    const std::string draft = draftRouteFromLog(text);
-    writeFileAtomically(kDraftRouteFile, draft);
+    writeFileAtomically(kDraftRouteFile, draftRouteFromLog(text));
     captions.setCaption("Label28", "fin de la création du trajet");
-    // One step a line.
-    const auto steps = std::count(draft.begin(), draft.end(), '\n');
-    if (steps > kMaxRouteSteps) {
-        captions.setCaption("Label28",
-                            frenchSpacing("attention : le trajet créé compte " + std::to_string(steps) +
-                                          " séquences ; un trajet en garde " + std::to_string(kMaxRouteSteps) +
-                                          " au plus, les séquences " + std::to_string(kMaxRouteSteps + 1) + " à " +
-                                          std::to_string(steps) + " n'y tiendront pas"));
-    }
 }
 
 }  // namespace ferovia

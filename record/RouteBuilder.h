@@ -23,8 +23,9 @@ inline constexpr int kMaxLogRecords = 1000;
 std::string draftRouteFromLog(std::string_view logText);
 
 // Reads temp.txt (refused unread past 1 Mio), replaces trajettemp1.txt
-// atomically and shows the progress in Label28. On a UserError
-// trajettemp1.txt is left as it was.
+// atomically and shows the progress in Label28, holding the layout lock from
+// the reading on (base/LayoutLock.h: refused while a recording writes the
+// log). On a UserError trajettemp1.txt is left as it was.
 // A DraftRoute of more steps than a route holds (kMaxRouteSteps) is still
 // written; Label28 then says which steps a route cannot hold.
 void BuildRoute(Captions& captions);

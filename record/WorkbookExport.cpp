@@ -5,8 +5,10 @@
 
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/RegularFile.h"
 #include "base/TextRecord.h"
+#include "base/spreadsheet/OfficeProcess.h"
 #include "record/RouteBuilder.h"
 #include "run/RouteFiles.h"
 
@@ -105,6 +107,10 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
     if (request.loop) steps.back().DurationCode = kExportedLoopCode;
     // Every transferred route ends with the last step's train stopped.
     steps.push_back(routeStopStep(steps.back().Address));
+
+    // One export at a time in the folder; what killed ones left goes first.
+    const LayoutLock lock(programFolder);
+    removeOfficeLeftovers(programFolder);
 
     // Declared in this order, the worksheet, the workbook (closed unsaved if
     // still open) and the application (quit) are let go in reverse on any failure.

@@ -29,6 +29,9 @@ struct WorkbookExportRequest {
 // empty, that can be saved in place, which LibreOffice reads in the Excel
 // 97–2003 format, with the sheet asked for; anything else is refused with the
 // file left byte for byte.
+// The program's folder is locked meanwhile (base/LayoutLock.h), and what
+// killed office applications left there and in the temporary folder is
+// removed first (removeOfficeLeftovers).
 void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
                       const std::filesystem::path& programFolder, const OfficeOptions& office = {});
 

@@ -7,6 +7,7 @@
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/TextRecord.h"
 #include "run/RouteFiles.h"
 #include "run/TrainStepMachine.h"
@@ -90,28 +91,31 @@ void saveItinerary(int number, const std::vector<std::string>& routeNames,
     const std::string fileName = itineraryFileName(number);
     const std::string itineraryText = itineraryFileText(routeNames);
 
-    std::optional<std::string> catalogText;
-    if (catalogName) {
-        if (catalogName->empty()) {
-            throw UserError("Le nom d'itinéraire est vide : donnez le nom que le catalogue " +
-                            guillemets(kCatalogFile) + " affichera.");
-        }
-        const std::vector<std::string> expected = catalogWithEntry(readItineraryCatalogIfAny(), number, *catalogName);
-        catalogText = catalogFileText(expected);
-        // Every entry must read back as it is meant: the new name, and the
-        // others as they stood.
-        const std::vector<std::string> readBack = parseItineraryCatalog(*catalogText, kCatalogFile);
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            if (k >= readBack.size() || readBack[k] != expected[k]) {
-                throw UserError("Le nom d'itinéraire " + guillemets(shownField(expected[k])) +
-                                " ne peut pas être écrit dans " + guillemets(kCatalogFile) +
-                                " (guillemet ou retour à la ligne) : rien n'a été écrit.");
-            }
-        }
+    if (catalogName && catalogName->empty()) {
+        throw UserError("Le nom d'itinéraire est vide : donnez le nom que le catalogue " + guillemets(kCatalogFile) +
+                        " affichera.");
+    }
+    if (!catalogName) {
+        const LayoutLock lock;
+        writeFileAtomically(fileName, itineraryText);
+        return;
     }
 
-    writeFileAtomically(fileName, itineraryText);
-    if (catalogText) writeFileAtomically(kCatalogFile, *catalogText);
+    // The catalog is read and written back by one writer at a time.
+    const LayoutLock lock;
+    const std::vector<std::string> expected = catalogWithEntry(readItineraryCatalogIfAny(), number, *catalogName);
+    const std::string catalogText = catalogFileText(expected);
+    // Every entry must read back as it is meant: the new name, and the others
+    // as they stood.
+    const std::vector<std::string> readBack = parseItineraryCatalog(catalogText, kCatalogFile);
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        if (k >= readBack.size() || readBack[k] != expected[k]) {
+            throw UserError("Le nom d'itinéraire " + guillemets(shownField(expected[k])) +
+                            " ne peut pas être écrit dans " + guillemets(kCatalogFile) +
+                            " (guillemet ou retour à la ligne) : rien n'a été écrit.");
+        }
+    }
+    replaceFilesTogether({{fileName, itineraryText}, {kCatalogFile, catalogText}});
 }
 
 }  // namespace ferovia

@@ -5,9 +5,11 @@
 // itinerary through readItineraryFile (run/RouteFiles); the catalog's one
 // reader is here.
 //
-// The writer checks everything first, then replaces each file atomically
-// (the itinerary file, then the catalog): on a refusal no file has changed;
-// should the disk refuse the catalog, the itinerary file is already new.
+// The writer checks everything first, then, holding the layout lock
+// (base/LayoutLock.h) from its reading of the catalog to its last write,
+// replaces the itinerary file and the catalog as one change
+// (replaceFilesTogether): after any failure both are as they were, and the
+// message says so.
 // What it writes reads back through the same readers as exactly what was
 // asked; a name that would not (a double quote, a line end) is refused.
 #include <optional>
@@ -50,7 +52,8 @@ std::string catalogFileText(const std::vector<std::string>& entries);
 // temp/ that loads in the run), and, given a catalogName (not empty), entry
 // number of liste.txt. Throws UserError, with nothing written, for a number
 // out of range, no route or more than four, a route name refused or a route
-// that does not load (the loader's message), or a catalog that cannot be read.
+// that does not load (the loader's message), a catalog that cannot be read,
+// the layout lock held by another writer, or a write that fails.
 void saveItinerary(int number, const std::vector<std::string>& routeNames,
                    const std::optional<std::string>& catalogName);
 

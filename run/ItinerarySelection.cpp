@@ -5,6 +5,7 @@
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/TextRecord.h"
 #include "run/RouteFiles.h"
 
@@ -36,11 +37,13 @@ bool namesNothing(const std::string& text)
 
 void startNewSelection()
 {
+    const LayoutLock lock;
     writeFileAtomically(kSelectionListFile, "");
 }
 
 void appendToSelection(int16_t itineraryNumber)
 {
+    const LayoutLock lock;  // from the reading to the writing
     std::string text = selectionText();
     if (!namesNothing(text)) {
         std::size_t count = parseSelectionList(text, kSelectionListFile).size();
@@ -72,6 +75,7 @@ std::vector<int16_t> saveSelection()
                         std::to_string(kMaxSavedEntries) + " au plus. Le fichier " + guillemets(kSavedSelectionFile) +
                         " n'a pas été modifié.");
     }
+    const LayoutLock lock;
     writeFileAtomically(kSavedSelectionFile, numberLines(numbers));
     return numbers;
 }

@@ -3,7 +3,8 @@
 // the k-th naming itinerary k), the selection "f1.txt" (numbers to run, in
 // order) and the saved copy "iti.txt". The main window's buttons call these;
 // each throws a UserError naming the file when it cannot do its work, and then
-// leaves every file as it was.
+// leaves every file as it was. Each writes under the layout lock
+// (base/LayoutLock.h), from its reading of f1.txt on.
 #include <cstdint>
 #include <string>
 #include <vector>

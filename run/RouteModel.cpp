@@ -8,6 +8,7 @@
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/SystemErrors.h"
 #include "base/TextRecord.h"
 #include "base/WholeNumber.h"
@@ -274,17 +275,24 @@ void RouteModel::saveAs(const std::string& routeName, ExistingRoute existing)
     if (!faults_.empty()) {
         throw UserError("Le trajet n'est pas enregistré : " + faults_.front().message);
     }
+    const auto exists = [&] {
+        return RouteExists("Le trajet « " + shownField(routeName) + " » existe déjà (" + shownFileName(path) +
+                           ") : il n'a pas été remplacé.");
+    };
     std::error_code ec;
-    if (existing == ExistingRoute::refuse && std::filesystem::exists(path, ec)) {
-        throw RouteExists("Le trajet « " + shownField(routeName) + " » existe déjà (" + shownFileName(path) +
-                          ") : il n'a pas été remplacé.");
-    }
+    if (existing == ExistingRoute::refuse && std::filesystem::exists(path, ec)) throw exists();
+    const LayoutLock lock;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         throw UserError("Impossible de créer le dossier « " + path.parent_path().generic_string() + " » (" +
                         systemErrorText(ec) + ").");
     }
-    writeFileAtomically(path, text());
+    // A route that another writer made since the look above is not replaced either.
+    if (existing == ExistingRoute::replace) {
+        writeFileAtomically(path, text());
+    } else if (!writeNewFileAtomically(path, text())) {
+        throw exists();
+    }
     routeName_ = routeName;
     fileName_ = shownFileName(path);
     openingFaults_.clear();

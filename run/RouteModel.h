@@ -162,10 +162,12 @@ public:
     std::string text() const;
 
     // Writes the route as temp/<routeName>.txt (the folder made if missing),
-    // atomically, after which the model is that route. Throws UserError, and
-    // writes nothing, when the name is refused (writableRouteFilePath), the
-    // route has a fault (the message of the first), or the file exists and
-    // existing is refuse.
+    // atomically and under the layout lock (base/LayoutLock.h), after which
+    // the model is that route. Throws UserError, and writes nothing, when the
+    // name is refused (writableRouteFilePath), the route has a fault (the
+    // message of the first), the lock is held by another writer, or the file
+    // exists and existing is refuse (RouteExists): a file that appears while
+    // this writes is never replaced then.
     void saveAs(const std::string& routeName, ExistingRoute existing);
 
 private:

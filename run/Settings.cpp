@@ -5,6 +5,7 @@
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/TextRecord.h"
 
 namespace ferovia {
@@ -22,6 +23,7 @@ std::optional<int16_t> readPortFile(const char* fileName)
 
 void writePortFile(const char* fileName, int16_t comNumber)
 {
+    const LayoutLock lock;
     writeFileAtomically(fileName, TextRecordWriter().integer(comNumber).endRecord().text());
 }
 
@@ -51,11 +53,13 @@ void WriteInterfaceSettings(const InterfaceSettings& settings)
     line.integer(static_cast<int16_t>(settings.StationKind))
         .integer(static_cast<int16_t>(settings.FeedbackKind))
         .endRecord();
+    const LayoutLock lock;
     writeFileAtomically(kConfigFile, line.text());
 }
 
 InterfaceSettings chooseStationKind(StationKind kind)
 {
+    const LayoutLock lock;  // from the reading to the writing
     InterfaceSettings settings = ReadInterfaceSettings();
     settings.StationKind = kind;
     WriteInterfaceSettings(settings);
@@ -64,6 +68,7 @@ InterfaceSettings chooseStationKind(StationKind kind)
 
 InterfaceSettings chooseFeedbackKind(FeedbackKind kind)
 {
+    const LayoutLock lock;  // from the reading to the writing
     InterfaceSettings settings = ReadInterfaceSettings();
     settings.FeedbackKind = kind;
     WriteInterfaceSettings(settings);

@@ -4,7 +4,8 @@
 // "portcomarduino.txt" (COM number of the command station) and "portcomb.txt"
 // (COM number of the recording window). Nothing is cached: every operation
 // reads the file again, and every change is written back at once, replacing
-// the file atomically.
+// the file atomically, under the layout lock (base/LayoutLock.h, whose
+// refusal each writer may throw).
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "app/cli/Options.h"
+#include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/SystemErrors.h"
 #include "base/Version.h"
 
@@ -152,6 +154,8 @@ int runReportingErrors(WithQt qt, const std::function<void()>& work)
 
 int runCommandLine(int argc, char** argv)
 {
+    // A write past the file-size limit is then an error each writer reports.
+    reportFileSizeLimitAsError();
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "-C") == 0) {
         if (i + 1 >= argc) {
@@ -167,7 +171,13 @@ int runCommandLine(int argc, char** argv)
         }
         i += 2;
     }
-    if (i >= argc) return -1;
+    if (i >= argc) {
+        setLayoutLockHolder("ferovia (fenêtre principale)");
+        return -1;
+    }
+    std::string holder = "ferovia";
+    for (int k = i; k < argc; ++k) holder += std::string(" ") + argv[k];
+    setLayoutLockHolder(holder);
     std::string name = argv[i];
     if (name == "-h" || name == "help") name = "--help";
     if (name == "-V" || name == "version") name = "--version";

@@ -52,7 +52,10 @@ std::optional<double> secondsFromText(const std::string& text);
 const std::vector<CommandEntry>& commands();
 
 // Parses [-C DIR] <command> ... and runs it; without a command returns -1 so
-// that main opens the main window.
+// that main opens the main window. For both, a write past the file-size limit
+// becomes an error (reportFileSizeLimitAsError), and the process names itself
+// in the layout locks it takes: "ferovia <command> <arguments>", or "ferovia
+// (fenêtre principale)".
 int runCommandLine(int argc, char** argv);
 
 }  // namespace ferovia

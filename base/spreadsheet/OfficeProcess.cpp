@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "base/Errors.h"
@@ -383,6 +386,81 @@ bool removeOwnLockFile(const std::filesystem::path& document, const std::filesys
     if (content.size() < ownEnd.size() || content.substr(content.size() - ownEnd.size()) != ownEnd) return false;
     std::error_code ec;
     return std::filesystem::remove(lock, ec);
+}
+
+namespace {
+
+bool alphanumeric(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+// The program that made a profile "ferovia-office-<pid>-XXXXXX"; 0 for another name.
+pid_t profileMaker(std::string_view name)
+{
+    constexpr std::string_view kPrefix = "ferovia-office-";
+    if (!name.starts_with(kPrefix)) return 0;
+    name.remove_prefix(kPrefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 9 || name.size() != dash + 7) return 0;
+    const std::string_view number = name.substr(0, dash);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos || !alphanumeric(name.substr(dash + 1))) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(std::string(number)));
+}
+
+// LibreOffice's temporary beside a document it saves: "lu" letters and digits ".tmp".
+bool officeTemporaryName(std::string_view name)
+{
+    return name.starts_with("lu") && name.ends_with(".tmp") && alphanumeric(name.substr(2, name.size() - 6));
+}
+
+// The command lines of the running processes that we may see.
+std::vector<std::string> runningCommandLines()
+{
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(it->path() / "cmdline", std::ios::binary);
+        lines.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return lines;
+}
+
+}  // namespace
+
+void removeOfficeLeftovers(const std::filesystem::path& workbookFolder)
+{
+    std::error_code ec;
+    std::vector<std::filesystem::path> gone;
+    std::optional<std::vector<std::string>> commandLines;  // read once, when a profile may have to go
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+    for (std::filesystem::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const pid_t maker = profileMaker(name);
+        struct stat folder {};
+        if (maker <= 0 || ::lstat(it->path().c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+            folder.st_uid != ::geteuid()) {
+            continue;
+        }
+        if (::kill(maker, 0) == 0 || errno != ESRCH) continue;
+        if (!commandLines) commandLines = runningCommandLines();
+        const bool named = std::any_of(commandLines->begin(), commandLines->end(),
+                                       [&](const std::string& line) { return line.find(name) != std::string::npos; });
+        if (!named) gone.push_back(it->path());
+    }
+    for (std::filesystem::directory_iterator it(workbookFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (officeTemporaryName(it->path().filename().string()) && it->is_regular_file(kind)) {
+            gone.push_back(it->path());
+        }
+    }
+    for (const std::filesystem::path& path : gone) std::filesystem::remove_all(path, ec);
 }
 
 std::string fileUrl(const std::filesystem::path& path)

@@ -91,6 +91,15 @@ std::filesystem::path officeLockFile(const std::filesystem::path& document);
 // is. Call it once that application has ended. True when a lock was removed.
 bool removeOwnLockFile(const std::filesystem::path& document, const std::filesystem::path& profile);
 
+// What office applications killed before they ended leave behind, removed:
+// the private profiles "ferovia-office-<pid>-XXXXXX" of the temporary folder
+// that are ours, whose program <pid> has ended and that no running process
+// names on its command line (an application handed over to the user keeps
+// its own), and the temporaries "lu….tmp" that LibreOffice writes beside a
+// workbook while it saves it, in workbookFolder. For the export, which holds
+// the lock of workbookFolder (base/LayoutLock.h). Nothing throws.
+void removeOfficeLeftovers(const std::filesystem::path& workbookFolder);
+
 // "file:///..." for a local path, every byte outside the unreserved set
 // percent-encoded (UTF-8 names stay intact).
 std::string fileUrl(const std::filesystem::path& path);
