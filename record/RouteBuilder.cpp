@@ -8,6 +8,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/LayoutLock.h"
 #include "base/TextRecord.h"
 #include "record/HandsetRecorder.h"
@@ -141,8 +142,18 @@ void BuildRoute(Captions& captions)
                         " » est introuvable : enregistrez d'abord un trajet.");
     }
     const std::string text = readDataFile(kRecordingLogFile, kMaxDataFileBytes);
-    writeFileAtomically(kDraftRouteFile, draftRouteFromLog(text));
+    const std::string draft = draftRouteFromLog(text);
+    writeFileAtomically(kDraftRouteFile, draft);
     captions.setCaption("Label28", "fin de la création du trajet");
+    // One step a line.
+    const auto steps = std::count(draft.begin(), draft.end(), '\n');
+    if (steps > kMaxRouteSteps) {
+        captions.setCaption("Label28",
+                            frenchSpacing("attention : le trajet créé compte " + std::to_string(steps) +
+                                          " séquences ; un trajet en garde " + std::to_string(kMaxRouteSteps) +
+                                          " au plus, les séquences " + std::to_string(kMaxRouteSteps + 1) + " à " +
+                                          std::to_string(steps) + " n'y tiendront pas"));
+    }
 }
 
 }  // namespace ferovia
