@@ -29,28 +29,29 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-// Step i of a test route: every field differs from step to step and from
-// field to field, so that a shifted row or column shows, and the route loader
-// accepts the step. Functions come in pairs that cancel out in the byte of
-// their group (F0 with F4, F2 with F3, F5 with F6, F7 with F8; F1 alone).
+// Step i of a test route (i up to 99), within the station's ranges that the
+// route loader holds it to: the fields that take many values differ from step
+// to step and from one another, and each 0-or-1 field follows a pattern of its
+// own over three steps, so that a shifted row or column shows.
 std::vector<int> stepFields(int i)
 {
-    return {3 + i,          // Address
-            150 + i,        // Direction
-            i - 100,        // Speed
-            200 + i,        // F0
-            i - 140,        // F1
-            -2 * i - 600,   // F2
-            300 + i,        // F3
-            -2 * i - 400,   // F4
-            -2 * i - 1000,  // F5
-            500 + i,        // F6
-            -2 * i - 1400,  // F7
-            700 + i,        // F8
-            10 + i % 90,    // DurationCode
-            800 + i,        // AccessoryNumber
-            i - 130,        // AccessoryPosition
-            i * 100 + 15};  // SoundNumber
+    auto bit = [i](int column) { return (i + column) % 3 == 0 ? 1 : 0; };
+    return {1 + i % 99,       // Address
+            bit(0),           // Direction
+            i % 20,           // Speed
+            bit(1),           // F0
+            1 - bit(1),       // F1
+            bit(2),           // F2
+            1 - bit(2),       // F3
+            (i / 2) % 2,      // F4
+            1 - (i / 2) % 2,  // F5
+            (i / 3) % 2,      // F6
+            1 - (i / 3) % 2,  // F7
+            (i / 5) % 2,      // F8
+            10 + i % 90,      // DurationCode
+            800 + i,          // AccessoryNumber
+            1 - bit(0),       // AccessoryPosition
+            i * 100 + 15};    // SoundNumber
 }
 
 std::string joined(const std::vector<int>& fields)
@@ -312,13 +313,13 @@ TEST(WorkbookExport, RefusesWhatTheRouteLoaderRefusesWithItsMessage)
 {
     const std::string good = "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
     const char* const refused[] = {
-        "300,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",   // address over a byte
-        "3,1,200,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",   // speed: byte 300
-        "3,1,0,7,0,0,0,0,0,0,0,0,5,0,0,0\r\n",     // F0 to F4: byte 262
-        "3,1,0,0,0,0,0,0,0,0,0,9,5,0,0,0\r\n",     // F5 to F8: byte 262
+        "150,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",   // address past 99: a function-group code
+        "3,1,30,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",    // speed past 19: byte 130, an accessory code
+        "3,1,0,7,0,0,0,0,0,0,0,0,5,0,0,0\r\n",     // F0 neither 0 nor 1
+        "3,1,0,0,0,0,0,0,0,0,0,9,5,0,0,0\r\n",     // F8 neither 0 nor 1
         "3,1,0,0,0,0,0,0,0,0,0,0,150,0,0,0\r\n",   // no such duration code
         "3,1,0,0,0,0,0,0,0,0,0,0,5,1025,0,0\r\n",  // accessory past 1024
-        "3,1,0,0,0,0,0,0,0,0,0,0,5,1,200,0\r\n",   // accessory position: byte 336
+        "3,1,0,0,0,0,0,0,0,0,0,0,5,1,200,0\r\n",   // accessory position neither 0 nor 1
         "3,1,x,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n",     // not a number
         "3,1,0,0,0,0,0,0,0,0\r\n",                 // short last record
     };

@@ -46,7 +46,7 @@ protected:
         // Two steps of 4 s for locomotive 3, the second one switching accessory 1.
         TextRecordWriter w;
         for (int step = 1; step <= 2; ++step) {
-            const int fields[16] = {3, 1, step * 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, step - 1, 0, 0};
+            const int fields[16] = {3, 1, step * 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, step - 1, 0, 0};
             for (int field : fields) w.integer(field);
             w.endRecord();
         }
