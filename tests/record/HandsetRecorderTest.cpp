@@ -468,6 +468,9 @@ TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)
     EXPECT_EQ(f.ports.opened, std::vector<int>({4}));  // neither opened a port
 
     // A recording started while a run settles is refused.
+    f.dir.write("temp/seul.txt", "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    f.dir.write("trajet01.txt", "seul\r\n");
+    f.dir.write("f1.txt", "1\r\n");
     RecordingSound sound(f.clock);
     RunEnvironment runEnv{f.clock, f.clock, f.captions, sound, f.escape, f.env.openPort};
     std::string duringRun;
@@ -475,7 +478,7 @@ TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)
         RecorderFixture other;
         duringRun = other.record();
     });
-    EXPECT_THROW(ItineraryRun(5, runEnv), UserError);  // no f1.txt: the run ends after its settle
+    EXPECT_EQ(ItineraryRun(5, runEnv), RunEnd::Completed);
     EXPECT_EQ(duringRun,
               "Un itinéraire est en cours d'exécution\u00A0: arrêtez-le avec ESC avant d'enregistrer un trajet.");
     // And once it has ended, a recording starts.

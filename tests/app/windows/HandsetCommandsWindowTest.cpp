@@ -274,6 +274,10 @@ TEST_F(Panel, ARunOrARecordingTakesTheArduinoPortFromThePanel)
         throw UserError("Le port COM4 est introuvable.");
     };
 
+    // A selection that loads: the run reads it before it opens its port.
+    dir.write("temp/seul.txt", "5,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    dir.write("trajet01.txt", "seul\r\n");
+    dir.write("f1.txt", "1\r\n");
     loco(5, true, 12);
     RunEnvironment run{clock, clock, captions, sound, escape, open};
     EXPECT_THROW(ItineraryRun(4, run), UserError);
