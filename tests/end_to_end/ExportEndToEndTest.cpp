@@ -1,4 +1,5 @@
-// `ferovia export` killed while LibreOffice runs for it: LibreOffice ends too.
+// `ferovia export` killed while LibreOffice runs for it: LibreOffice ends too,
+// and the next export removes what it left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -61,19 +62,12 @@ bool waitUntil(Condition condition, std::chrono::milliseconds patience)
     return true;
 }
 
-}  // namespace
-
-TEST(ExportEndToEnd, LibreOfficeEndsWhenFeroviaIsKilledDuringAnExport)
+// Starts `ferovia export` into program/trajet 20.xls, LibreOffice's private
+// profile in temporary, and kills it once its LibreOffice runs. Then waits for
+// LibreOffice to end (killing what is left after 30 s): false when it did not.
+::testing::AssertionResult killedDuringAnExport(const TempWorkingDir& dir, const fs::path& program,
+                                                const fs::path& temporary)
 {
-    TempWorkingDir dir;
-    const fs::path program = dir.path() / "programme";
-    copyTestWorkbook(program, "trajet 20.xls");
-    dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
-    // The private profile of its LibreOffice lies in this folder: its
-    // processes are told apart by it.
-    const fs::path temporary = dir.path() / "tmp";
-    fs::create_directories(temporary);
-
     ChildProcess ferovia(
         {FEROVIA_BINARY, "-C", (dir.path() / "layout").string(), "export", "--workbook", "20", "--sheet", "1"},
         {{"FEROVIA_PROGRAM_DIR", program.string()}, {"TMPDIR", temporary.string()}}, dir.path(), "ferovia");
@@ -88,8 +82,9 @@ TEST(ExportEndToEnd, LibreOfficeEndsWhenFeroviaIsKilledDuringAnExport)
         60s);
     ferovia.signal(SIGKILL);
     const std::optional<int> status = ferovia.waitFor(10s);
-    ASSERT_TRUE(started && status == SIGKILL + 128)
-        << "exit status " << status.value_or(-1) << ": " << ferovia.errors();
+    if (!started || status != SIGKILL + 128) {
+        return ::testing::AssertionFailure() << "exit status " << status.value_or(-1) << ": " << ferovia.errors();
+    }
 
     const bool ended = waitUntil([&] { return processesWith(marker).empty(); }, 30s);
     std::ostringstream left;
@@ -97,5 +92,52 @@ TEST(ExportEndToEnd, LibreOfficeEndsWhenFeroviaIsKilledDuringAnExport)
         left << pid << " " << command << "\n";
         kill(pid, SIGKILL);
     }
-    EXPECT_TRUE(ended) << "still running:\n" << left.str();
+    if (!ended) return ::testing::AssertionFailure() << "still running:\n" << left.str();
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(ExportEndToEnd, LibreOfficeEndsWhenFeroviaIsKilledDuringAnExport)
+{
+    TempWorkingDir dir;
+    const fs::path program = dir.path() / "programme";
+    copyTestWorkbook(program, "trajet 20.xls");
+    dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    // The private profile of its LibreOffice lies in this folder: its
+    // processes are told apart by it.
+    const fs::path temporary = dir.path() / "tmp";
+    fs::create_directories(temporary);
+    EXPECT_TRUE(killedDuringAnExport(dir, program, temporary));
+}
+
+// What a killed export left, its LibreOffice's private profile and a
+// LibreOffice temporary beside the workbook, goes at the next export.
+TEST(ExportEndToEnd, TheNextExportRemovesWhatAKilledOneLeft)
+{
+    TempWorkingDir dir;
+    const fs::path program = dir.path() / "programme";
+    copyTestWorkbook(program, "trajet 20.xls");
+    dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    const fs::path temporary = dir.path() / "tmp";
+    fs::create_directories(temporary);
+    ASSERT_TRUE(killedDuringAnExport(dir, program, temporary));
+    auto profiles = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(temporary)) {
+            if (entry.path().filename().string().starts_with("ferovia-office-")) found.push_back(entry.path());
+        }
+        return found;
+    };
+    ASSERT_EQ(profiles().size(), 1u) << "the killed export left its profile";
+    dir.write("programme/lu4711abc9.tmp", "à moitié");
+    dir.write("programme/lunettes.txt", "gardé");
+
+    ChildProcess again(
+        {FEROVIA_BINARY, "-C", (dir.path() / "layout").string(), "export", "--workbook", "20", "--sheet", "1"},
+        {{"FEROVIA_PROGRAM_DIR", program.string()}, {"TMPDIR", temporary.string()}}, dir.path(), "again");
+    ASSERT_EQ(again.waitFor(120s), 0) << again.errors();
+    EXPECT_TRUE(profiles().empty());
+    EXPECT_FALSE(fs::exists(program / "lu4711abc9.tmp"));
+    EXPECT_EQ(dir.read("programme/lunettes.txt"), "gardé");
 }

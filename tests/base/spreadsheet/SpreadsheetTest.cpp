@@ -280,6 +280,38 @@ TEST(Spreadsheet, OnlyALockNamingOurProfileIsRemoved)
     EXPECT_EQ(officeLockFile("/a/b/trajet 5.xls"), "/a/b/.~lock.trajet 5.xls#");  // LibreOffice's own name
 }
 
+// Profiles go once the program that made them has ended, and only ours by
+// their exact name; LibreOffice's temporaries beside the workbook go too.
+TEST(Spreadsheet, WhatKilledApplicationsLeftIsRemoved)
+{
+    test::TempWorkingDir dir;
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(getpid());
+    struct Case {
+        std::string path;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"tmp/ferovia-office-" + dead + "-AbC123/user/registrymodifications.xcu", true},
+        {"tmp/ferovia-office-" + alive + "-AbC123/user/registrymodifications.xcu", false},
+        {"tmp/ferovia-office-" + dead + "-readback/csv/a.csv", false},
+        {"tmp/lu4711abc9.tmp", false},
+        {"programme/lu4711abc9.tmp", true},
+        {"programme/lu.tmp", false},
+        {"programme/lunettes.txt", false},
+        {"programme/trajet 5.xls", false},
+    };
+    for (const Case& c : cases) dir.write(c.path, "x");
+    setenv("TMPDIR", (dir.path() / "tmp").c_str(), 1);
+    removeOfficeLeftovers(dir.path() / "programme");
+    unsetenv("TMPDIR");
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.path() / c.path), !c.removed) << c.path;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / ("tmp/ferovia-office-" + dead + "-AbC123")));
+}
+
 TEST(Spreadsheet, AnApplicationThatCannotStartIsReportedAndEnded)
 {
     test::TempWorkingDir dir;
