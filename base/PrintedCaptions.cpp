@@ -1,5 +1,7 @@
 #include "base/PrintedCaptions.h"
 
+#include "base/TextRecord.h"
+
 namespace ferovia {
 
 void PrintedCaptions::setCaption(std::string_view control, std::string_view text)
@@ -11,7 +13,7 @@ void PrintedCaptions::setCaption(std::string_view control, std::string_view text
     } else {
         it->second = std::string(text);
     }
-    out_ << control << ": " << text << '\n' << std::flush;
+    out_ << control << ": " << printableText(text) << '\n' << std::flush;
 }
 
 }  // namespace ferovia

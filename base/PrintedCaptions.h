@@ -1,5 +1,7 @@
 #pragma once
-// Captions for the command line: each change is printed as "Name: text".
+// Captions for the command line: each change is printed as "Name: text",
+// the text with every control byte written out as \xNN (printableText): a
+// caption may hold a field of a file.
 #include <map>
 #include <ostream>
 #include <string>

@@ -114,12 +114,15 @@ std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes
 
 std::string dataFileText(std::string_view bytes, const std::string& shownName)
 {
-    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-    if (utf16 || bytes.find('\0') != std::string_view::npos) {
-        throw UserError("Le fichier « " + shownName + " » " +
-                        (utf16 ? "est écrit en UTF-16" : "contient des octets nuls, comme un fichier écrit en UTF-16") +
-                        " : FEROVIA lit les fichiers en UTF-8 ou en Windows-1252 (ANSI) ; "
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        throw UserError("Le fichier « " + shownName +
+                        " » est écrit en UTF-16 : FEROVIA lit les fichiers en UTF-8 ou en Windows-1252 (ANSI) ; "
                         "enregistrez-le dans l'un de ces codages.");
+    }
+    if (bytes.find('\0') != std::string_view::npos) {
+        throw UserError("Le fichier « " + shownName +
+                        " » contient des octets nuls, comme un fichier écrit en UTF-16 : FEROVIA lit les fichiers en "
+                        "UTF-8 ou en Windows-1252 (ANSI) ; enregistrez-le dans l'un de ces codages.");
     }
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (isUtf8(bytes)) return std::string(bytes);

@@ -9,6 +9,7 @@
 #include "base/DataFiles.h"
 #include "base/EscapeKey.h"
 #include "base/PrintedCaptions.h"
+#include "base/TextRecord.h"
 #include "base/TracedSound.h"
 #include "base/TracingStationPort.h"
 #include "base/VirtualClock.h"
@@ -125,7 +126,7 @@ void printSimulationEnd(const Timeline& timeline, std::ostream& out)
 {
     out << "Durée simulée : " << seconds(timeline.duration) << " s\n";
     for (const TimelineWarning& w : timeline.warnings)
-        out << "Attention : " << seconds(w.time) << " s, " << w.text << '\n';
+        out << "Attention : " << seconds(w.time) << " s, " << printableText(w.text) << '\n';
     out << std::flush;
 }
 

@@ -9,6 +9,7 @@
 #include "app/cli/Options.h"
 #include "base/DataFiles.h"
 #include "base/FrenchText.h"
+#include "base/TextRecord.h"
 #include "base/WholeNumber.h"
 #include "run/ItineraryFiles.h"
 #include "run/RouteFiles.h"
@@ -40,16 +41,17 @@ int itineraryNumber(const std::string& text)
 }
 
 // "N. <catalog name> : <route 1>, <route 2>, ..."; every file is read before
-// the first line is printed.
+// the first line is printed, each name with its control bytes written out.
 void showItineraries(const std::vector<int>& numbers)
 {
     const std::vector<std::string> catalog = readItineraryCatalogIfAny();
     std::vector<std::string> lines;
     for (int n : numbers) {
         const std::vector<std::string> routes = readItineraryFile(itineraryFileName(n));
-        std::string line = std::to_string(n) + ". " +
-                           (n <= static_cast<int>(catalog.size()) ? catalog[n - 1] : std::string("(sans nom)")) + " :";
-        for (std::size_t k = 0; k < routes.size(); ++k) line += (k == 0 ? " " : ", ") + routes[k];
+        std::string line =
+            std::to_string(n) + ". " +
+            (n <= static_cast<int>(catalog.size()) ? printableText(catalog[n - 1]) : std::string("(sans nom)")) + " :";
+        for (std::size_t k = 0; k < routes.size(); ++k) line += (k == 0 ? " " : ", ") + printableText(routes[k]);
         lines.push_back(line);
     }
     for (const std::string& line : lines) std::cout << line << '\n';
@@ -90,7 +92,7 @@ int itineraryCommand(const Arguments& args)
         return runReportingErrors(WithQt::no, [&] {
             saveItinerary(n, routes, name);
             std::cout << "Itinéraire " << n << " enregistré : " << itineraryFileName(n);
-            if (name) std::cout << ", nommé « " << *name << " » dans " << kCatalogFile;
+            if (name) std::cout << ", nommé « " << printableText(*name) << " » dans " << kCatalogFile;
             std::cout << ".\n";
         });
     });

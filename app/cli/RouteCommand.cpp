@@ -10,6 +10,7 @@
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/FrenchText.h"
+#include "base/TextRecord.h"
 #include "run/RouteFiles.h"
 #include "run/RouteModel.h"
 
@@ -73,7 +74,7 @@ int checkRoutes(const Arguments& names)
     for (const std::string& name : names) {
         try {
             const RouteFile route = readRouteFile(routeFilePath(name));
-            std::cout << "Trajet « " << name << " » : " << route.StepCount << " séquences.\n";
+            std::cout << "Trajet « " << printableText(name) << " » : " << route.StepCount << " séquences.\n";
         } catch (const UserError& e) {
             std::cout << std::flush;
             std::cerr << "ferovia : " << e.what() << '\n';
@@ -100,7 +101,7 @@ int routeCommand(const Arguments& args)
         if (action == "list") {
             if (!rest.empty()) throw UsageError("list ne prend pas d'argument.");
             return runReportingErrors(WithQt::no, [] {
-                for (const std::string& name : routeNamesInTemp()) std::cout << name << '\n';
+                for (const std::string& name : routeNamesInTemp()) std::cout << printableText(name) << '\n';
             });
         }
         if (action == "show") {
@@ -123,7 +124,7 @@ int routeCommand(const Arguments& args)
             } catch (const RouteExists& e) {
                 throw UserError(std::string(e.what()) + " Ajoutez --force pour le remplacer.");
             }
-            std::cout << "Trajet « " << rest.front() << " » enregistré : " << draft.fileName() << " ("
+            std::cout << "Trajet « " << printableText(rest.front()) << " » enregistré : " << draft.fileName() << " ("
                       << draft.stepCount() << " séquences).\n";
         });
     });
