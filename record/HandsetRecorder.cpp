@@ -13,6 +13,7 @@
 #include "base/Errors.h"
 #include "base/FileSync.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
 #include "base/StationLineGuard.h"
 #include "base/SystemErrors.h"
 #include "base/TextRecord.h"
@@ -243,6 +244,8 @@ void recordChecks(RecorderState& s, int c, int32_t time, RecordingLogFile& log, 
 void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
 {
     StationLineGuard guard(LineUse::handsetRecording);
+    // temp.txt is written until the end: no other writer meanwhile.
+    const LayoutLock lock;
     // A press of ESC made before the recording started stops nothing.
     env.escape.pressedSinceLastQuery();
     env.captions.setCaption("Label28", "ouverture des port com ");
@@ -295,10 +298,12 @@ void HandsetRecord(int16_t portNumber, RecordingEnvironment& env)
 
 void WriteTempOne()
 {
+    const LayoutLock lock;
     writeFileAtomically(kRecordingLogFile, TextRecordWriter().integer(1).endRecord().text());
 }
 void WriteTempTwo()
 {
+    const LayoutLock lock;
     writeFileAtomically(kRecordingLogFile, TextRecordWriter().integer(2).endRecord().text());
 }
 

@@ -39,8 +39,10 @@ inline constexpr int kLogRecordsWarning = 900;
 // never holds the polling loop: it is asked at most once a second, after
 // records were written, and made once more when the recording ends.
 //
-// Holds the station line (StationLineGuard) meanwhile. Throws UserError, with
-// the port closed, when a recording or an itinerary run is already going on,
+// Holds the station line (StationLineGuard) and the layout lock
+// (base/LayoutLock.h) meanwhile, both taken before the port opens. Throws
+// UserError, with the port closed, when a recording or an itinerary run is
+// already going on, when another writer holds the layout folder,
 // when the port cannot be opened (temp.txt is then left as it was), when
 // temp.txt cannot be written, or when the line dies (StationPort: seen
 // within kLineLookSeconds during the settle, at the next pass after it).

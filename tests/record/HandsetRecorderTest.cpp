@@ -15,6 +15,8 @@
 #include "base/Errors.h"
 #include "base/EscapeKey.h"
 #include "base/FrenchText.h"
+#include "base/LayoutLock.h"
+#include "base/LockFile.h"
 #include "base/StationPort.h"
 #include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
@@ -442,6 +444,26 @@ TEST(HandsetRecorderFailures, ALineThatHangsUpEndsTheRecordingWithinASecondKeepi
             std::count_if(f.ports.readTimes.begin(), f.ports.readTimes.end(), [&](double t) { return t >= c.hangUp; }),
             1);
     }
+}
+
+// A recording holds the layout folder from before its port opens to its end;
+// one that finds the folder held opens no port and leaves temp.txt as it was.
+TEST(HandsetRecorderFailures, TheRecordingHoldsTheLayoutFolderToItsEnd)
+{
+    RecorderFixture f;
+    LayoutLockWaits waits(f.clock, f.clock);
+    bool heldDuring = false;
+    f.clock.at(3.0, [&] { heldDuring = LockFile::tryTake(kLayoutLockFile, "essai").busy; });
+    f.escapeAt(4.0);
+    ASSERT_EQ(f.record(), "");
+    EXPECT_TRUE(heldDuring);
+    const std::string log = f.dir.read(kRecordingLogFile);
+
+    LockFile::Attempt other = LockFile::tryTake(kLayoutLockFile, "ferovia build");
+    ASSERT_TRUE(other.lock);
+    EXPECT_NE(f.record().find("est occupé\u00A0: «\u00A0ferovia build\u00A0»"), std::string::npos);
+    EXPECT_EQ(f.ports.opened, std::vector<int>({4}));
+    EXPECT_EQ(f.dir.read(kRecordingLogFile), log);
 }
 
 TEST(HandsetRecorderFailures, ASecondRecordingOrARunMeanwhileIsRefusedBothWays)

@@ -7,6 +7,9 @@
 
 #include "TestSupport.h"
 #include "base/Errors.h"
+#include "base/LayoutLock.h"
+#include "base/LockFile.h"
+#include "base/VirtualClock.h"
 #include "record/HandsetRecorder.h"
 #include "record/RouteBuilder.h"
 
@@ -169,6 +172,28 @@ TEST(RouteBuilder, ADraftPastAHundredStepsIsWrittenAndSaidWhichStepsARouteCannot
         }
         EXPECT_EQ(captions.changes(), said);
     }
+}
+
+// The build reads the log and writes the draft under the layout lock: while
+// another writer (a recording) holds the folder, it is refused after 2 s, and
+// so is the log's own writer.
+TEST(RouteBuilder, NothingIsWrittenWhileAnotherWriterHoldsTheFolder)
+{
+    TempWorkingDir dir;
+    const std::string log = rec(3, 4, 100) + rec(3, 0, 104);
+    dir.write(kRecordingLogFile, log);
+    dir.write(kDraftRouteFile, "kept\r\n");
+    VirtualClock clock(0.0);
+    LayoutLockWaits waits(clock, clock);
+    LockFile::Attempt other = LockFile::tryTake(kLayoutLockFile, "ferovia record");
+    ASSERT_TRUE(other.lock);
+    CaptionLog captions;
+    EXPECT_NE(messageOf([&] { BuildRoute(captions); }).find("est occupé\u00A0: «\u00A0ferovia record\u00A0»"),
+              std::string::npos);
+    EXPECT_NE(messageOf([] { WriteTempOne(); }).find("est occupé"), std::string::npos);
+    EXPECT_DOUBLE_EQ(clock.now(), 2 * kLayoutLockPatience);
+    EXPECT_EQ(dir.read(kDraftRouteFile), "kept\r\n");
+    EXPECT_EQ(dir.read(kRecordingLogFile), log);
 }
 
 TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
