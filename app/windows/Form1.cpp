@@ -25,6 +25,7 @@
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/LabelNames.h"
+#include "base/StationLineGuard.h"
 #include "base/TextRecord.h"
 #include "base/WholeNumber.h"
 #include "base/qt/ProgramFolder.h"
@@ -421,6 +422,13 @@ void Form1::closeEvent(QCloseEvent* event)
     if (closeGuard_ && !closeGuard_()) {
         event->ignore();
         return;
+    }
+    // The program does not go on recording without its main window: closing
+    // the recording window ends the recording as ESC does, its log kept.
+    if (lineInUse(LineUse::handsetRecording)) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("Form2")) w->close();
+        }
     }
     QMainWindow::closeEvent(event);
 }

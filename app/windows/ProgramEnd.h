@@ -13,8 +13,9 @@
 // has ended, when no run or recording can be under way any more.
 //
 // Closing the main window is no business of this class: during a run the
-// window makes the stop first and closes after (WindowRun), and the program
-// quits with its last window, as Qt does.
+// window makes the stop first and closes after (WindowRun), during a recording
+// it closes the recording window, which ends the recording as ESC does (Form1),
+// and the program quits with its last window, as Qt does.
 //
 // A signal's handler only writes a byte into a pipe, which is safe whenever
 // the signal comes; the event loop reads it and ends the program. Only one

@@ -146,3 +146,25 @@ TEST(ProgramEnd, SignalDuringARecordingEndsItAsEscapeThenEndsTheEventLoop)
     EXPECT_TRUE(program.dir.read("temp.txt").starts_with("5,")) << program.dir.read("temp.txt");
     EXPECT_TRUE(program.station.writtenValues().empty());
 }
+
+TEST(ProgramEnd, ClosingTheMainWindowDuringARecordingEndsItAsEscape)
+{
+    ProgramOnVirtualClock program;
+    Form2 form2(RecordingWindowServices{.clock = program.clock,
+                                        .pump = program.clock,
+                                        .escape = program.escape,
+                                        .sound = program.sound,
+                                        .openPort = [&program](int) { return program.station.open(); },
+                                        .readPortNumber = [] { return std::optional<int16_t>(); }});
+    form2.show();
+    program.form1.show();
+    program.station.sendAt(4.0, {5});  // address 5 from the handset
+    program.clock.at(10.0, [&program] { program.form1.close(); });
+
+    program.clickAndRunEventLoop(form2, "Command7");
+    EXPECT_LT(program.clock.now(), 300.0) << "ended by ESC, not by the window's close";
+    EXPECT_EQ(label(form2, "Label28"), "fin de l'enregistrement");
+    EXPECT_FALSE(form2.isVisible());
+    EXPECT_FALSE(program.form1.isVisible());
+    EXPECT_TRUE(program.dir.read("temp.txt").starts_with("5,")) << program.dir.read("temp.txt");
+}
