@@ -11,7 +11,8 @@ namespace ferovia {
 
 AppendedFile::AppendedFile(const std::filesystem::path& path)
 {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Without blocking on a FIFO put there since the caller looked.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd_ < 0) throw Failure("ouverture", errno);
     // The new (empty) file's name reaches the disk too.
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";

@@ -124,7 +124,8 @@ std::string dataFileText(std::string_view bytes, const std::string& shownName)
                         " » contient des octets nuls, comme un fichier écrit en UTF-16 : FEROVIA lit les fichiers en "
                         "UTF-8 ou en Windows-1252 (ANSI) ; enregistrez-le dans l'un de ces codages.");
     }
-    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    // A byte-order mark written twice (a file saved again by another editor) is passed over too.
+    while (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (isUtf8(bytes)) return std::string(bytes);
     return windows1252ToUtf8(bytes);
 }

@@ -29,7 +29,7 @@ inline constexpr std::size_t kMaxSettingsFileBytes = 4 * 1024;
 std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes);
 
 // The bytes of a data file as text in UTF-8, however Windows wrote it: a UTF-8
-// byte-order mark is passed over, and a text that is not well-formed UTF-8 is
+// byte-order mark (one or more) is passed over, and a text that is not well-formed UTF-8 is
 // read as Windows-1252 (the ANSI code page of a French Windows). Throws
 // UserError naming shownName for UTF-16 (a byte-order mark FF FE or FE FF, or
 // any NUL byte), which the program does not read. Files are written in UTF-8,

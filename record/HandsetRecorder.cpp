@@ -14,6 +14,7 @@
 #include "base/FileSync.h"
 #include "base/FrenchText.h"
 #include "base/LayoutLock.h"
+#include "base/RegularFile.h"
 #include "base/StationLineGuard.h"
 #include "base/SystemErrors.h"
 #include "base/TextRecord.h"
@@ -82,6 +83,12 @@ private:
 
     static AppendedFile open(const std::string& name)
     {
+        // Only a regular file is emptied and written: a FIFO or a device of
+        // its name would hold the recording, or take its records.
+        std::error_code ec;
+        if (const FileKind kind = fileKind(name, ec); kind != FileKind::missing && kind != FileKind::regular && !ec) {
+            throw stopped(name, "ouverture", notAFileWords(kind));
+        }
         try {
             return AppendedFile(name);
         } catch (const AppendedFile::Failure& failure) {
@@ -91,8 +98,12 @@ private:
 
     static UserError stopped(const std::string& name, const std::string& what, int error)
     {
-        return UserError("Le journal d'enregistrement « " + name + " » ne peut pas être écrit (" + what + " : " +
-                         systemErrorText(error) + ") : l'enregistrement s'arrête, le port est fermé.");
+        return stopped(name, what, systemErrorText(error));
+    }
+    static UserError stopped(const std::string& name, const std::string& what, const std::string& why)
+    {
+        return UserError("Le journal d'enregistrement « " + name + " » ne peut pas être écrit (" + what + " : " + why +
+                         ") : l'enregistrement s'arrête, le port est fermé.");
     }
 
     std::string name_;

@@ -2,10 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "base/Errors.h"
+#include "base/RegularFile.h"
+#include "base/SystemErrors.h"
+#include "base/TextRecord.h"
 
 namespace ferovia {
 
@@ -138,14 +139,20 @@ std::vector<ScriptRule> parseStationScript(std::string_view text, const std::str
 
 std::vector<ScriptRule> readStationScript(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file, ec))
-        throw UserError("Impossible de lire le script « " + file.string() + " » (fichier absent ou illisible).");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw UserError("Erreur de lecture du script « " + file.string() + " ».");
-    return parseStationScript(text.str(), file.string());
+    // Read as a data file: a FIFO or a device is refused, never waited on.
+    const FileReading read = readRegularFile(file, kMaxDataFileBytes);
+    std::string why;
+    if (read.kind == FileKind::missing) {
+        why = "fichier absent ou illisible";
+    } else if (read.error) {
+        why = systemErrorText(read.error);
+    } else if (read.kind != FileKind::regular) {
+        why = notAFileWords(read.kind);
+    } else if (read.tooLarge) {
+        why = "plus de 1 Mio";
+    }
+    if (!why.empty()) throw UserError("Impossible de lire le script « " + file.string() + " » (" + why + ").");
+    return parseStationScript(dataFileText(read.bytes, file.string()), file.string());
 }
 
 std::vector<uint8_t> parseCodeLine(std::string_view line)

@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to every data-file reader, and to the route builder. A reader may refuse its
 // input with a UserError; anything else (a crash, another exception, a
-// sanitizer report, a result outside the tables) is a fault.
+// sanitizer report, a result outside the tables) is a fault. The bytes go
+// first through the text decoding of every data file (a byte-order mark,
+// Windows-1252, UTF-16 refused), as readDataFile gives them to the readers.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "base/Errors.h"
+#include "base/TextEncoding.h"
 #include "base/TextRecord.h"
 #include "record/RouteBuilder.h"
 #include "run/RouteFiles.h"
@@ -15,8 +18,12 @@ using namespace ferovia;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     try {
+        // What every reader gets: UTF-8, without a byte-order mark.
+        const std::string decoded = dataFileText(bytes, "x.txt");
+        const std::string_view text = decoded;
+        if (!isUtf8(text) || text.starts_with("\xEF\xBB\xBF")) std::abort();
         switch (data[0] % 6) {
             case 0: {
                 auto entries = parseSelectionList(text, "f1.txt");
@@ -61,6 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             case 3: {
                 TextRecordReader in(std::string(text), "x.txt");
                 while (!in.atEnd()) in.readInt32();
+                break;
+            }
+            case 4: {
+                // UTF-8 is taken as it is; a field printed on a terminal holds no control byte.
+                if (isUtf8(bytes) && !bytes.starts_with("\xEF\xBB\xBF") && text != bytes) std::abort();
+                for (unsigned char c : printableText(text)) {
+                    if (c < 0x20 || c == 0x7F) std::abort();
+                }
                 break;
             }
             case 5: {

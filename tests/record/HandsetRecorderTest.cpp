@@ -397,15 +397,28 @@ TEST(HandsetRecorderFailures, LogThatCannotBeWrittenClosesThePort)
     EXPECT_TRUE(f.ports.readTimes.empty());
 }
 
+// A FIFO of the log's name would hold the recording until something read it:
+// it is refused at once, and left as it is.
+TEST(HandsetRecorderFailures, ALogThatIsAFifoIsRefusedWithoutWaiting)
+{
+    RecorderFixture f;
+    ASSERT_EQ(::mkfifo((f.dir.path() / kRecordingLogFile).c_str(), 0644), 0);
+    EXPECT_EQ(f.record(),
+              "Le journal d'enregistrement «\u00A0temp.txt\u00A0» ne peut pas être écrit (ouverture\u00A0: "
+              "c'est un tube nommé (FIFO), pas un fichier)\u00A0: l'enregistrement s'arrête, le port est "
+              "fermé.");
+    EXPECT_EQ(f.ports.closed, 1);
+    EXPECT_TRUE(std::filesystem::is_fifo(f.dir.path() / kRecordingLogFile));
+}
+
 TEST(HandsetRecorderFailures, AFlushThatFailsStopsTheRecordingAndClosesThePort)
 {
     RecorderFixture f("after open wait 3 send 9");
     f.flushes.error = EIO;
     const std::string error = f.record();
-    EXPECT_EQ(
-        error,
-        std::string("Le journal d'enregistrement «\u00A0temp.txt\u00A0» ne peut pas être écrit (écriture\u00A0: ") +
-            std::strerror(EIO) + ")\u00A0: l'enregistrement s'arrête, le port est fermé.");
+    EXPECT_EQ(error,
+              "Le journal d'enregistrement «\u00A0temp.txt\u00A0» ne peut pas être écrit (écriture\u00A0: erreur "
+              "d'entrée-sortie du disque ou de l'appareil)\u00A0: l'enregistrement s'arrête, le port est fermé.");
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_EQ(f.log().size(), 3u);
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "TestSupport.h"
 #include "base/Errors.h"
@@ -87,6 +90,17 @@ TEST(StationScript, AMissingFileIsNamed)
     }
     dir.write("bon.txt", "at 1 send 211\n");
     EXPECT_EQ(readStationScript("bon.txt").size(), 1u);
+    // Written on Windows: with a byte-order mark.
+    dir.write("bloc-notes.txt",
+              "\xEF\xBB\xBF"
+              "at 1 send 211\r\n");
+    EXPECT_EQ(readStationScript("bloc-notes.txt").size(), 1u);
+#ifndef _WIN32
+    // A FIFO is refused at once, never waited on.
+    ASSERT_EQ(::mkfifo("tube.txt", 0644), 0);
+    EXPECT_EQ(test::messageOf([] { readStationScript("tube.txt"); }),
+              "Impossible de lire le script «\u00A0tube.txt\u00A0» (c'est un tube nommé (FIFO), pas un fichier).");
+#endif
 }
 
 TEST(StationScript, TheExamplesRead)
