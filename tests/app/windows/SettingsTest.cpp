@@ -1,11 +1,17 @@
 // The hardware settings: config.txt through the "Système" menu and the window
 // changes each choice makes, the station port field and its file.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -169,6 +175,43 @@ TEST(Settings, AConfigThatDoesNotHoldTwoIntegersIsToldAndLeftAlone)
             EXPECT_EQ(viewOf(form), kDesign);
         }
     }
+}
+
+// A FIFO of config.txt's name would hold the window at its start until
+// something wrote into it: it opens at once, in its design state, and a menu
+// choice says why config.txt cannot be read.
+TEST(Settings, TheWindowStartsWhenConfigIsAFifo)
+{
+    TempWorkingDir dir;
+    ASSERT_EQ(::mkfifo("config.txt", 0644), 0);
+    // Should the window wait on the FIFO, a writer ends the wait after a
+    // generous delay, and the test fails.
+    std::atomic<bool> started{false};
+    std::atomic<bool> unblocked{false};
+    std::thread rescue([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!started && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (started) return;
+        const int fd = ::open((dir.path() / "config.txt").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd), unblocked = true;
+    });
+    {
+        Form1 form;
+        started = true;
+        rescue.join();
+        EXPECT_FALSE(unblocked) << "the window waited on the FIFO";
+        EXPECT_EQ(viewOf(form), kDesign);
+        choose(form, "SPROG");
+        const QStringList messages = takeMessages(form);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(
+            messages[0].contains(QString::fromUtf8("ne peut pas être lu (c'est un tube nommé (FIFO), pas un "
+                                                   "fichier)")))
+            << messages[0].toStdString();
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo("config.txt"));
 }
 
 TEST(Settings, ReadAndWriteInterfaceSettings)
