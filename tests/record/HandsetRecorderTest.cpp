@@ -397,6 +397,7 @@ TEST(HandsetRecorderFailures, LogThatCannotBeWrittenClosesThePort)
     EXPECT_TRUE(f.ports.readTimes.empty());
 }
 
+#ifndef _WIN32
 // A FIFO of the log's name would hold the recording until something read it:
 // it is refused at once, and left as it is.
 TEST(HandsetRecorderFailures, ALogThatIsAFifoIsRefusedWithoutWaiting)
@@ -410,6 +411,7 @@ TEST(HandsetRecorderFailures, ALogThatIsAFifoIsRefusedWithoutWaiting)
     EXPECT_EQ(f.ports.closed, 1);
     EXPECT_TRUE(std::filesystem::is_fifo(f.dir.path() / kRecordingLogFile));
 }
+#endif
 
 TEST(HandsetRecorderFailures, AFlushThatFailsStopsTheRecordingAndClosesThePort)
 {
