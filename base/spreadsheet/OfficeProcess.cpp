@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "base/Errors.h"
+#include "base/RegularFile.h"
 #include "base/SystemErrors.h"
 
 extern char** environ;
@@ -376,11 +377,10 @@ bool removeOwnLockFile(const std::filesystem::path& document, const std::filesys
     // the one the application was started with, the profile a folder made
     // for it alone.
     const std::filesystem::path lock = officeLockFile(document);
-    std::ifstream in(lock, std::ios::binary);
-    if (!in) return false;
-    char text[4096];
-    in.read(text, sizeof text);
-    std::string_view content(text, static_cast<std::size_t>(in.gcount()));
+    // Read as a data file: what is no regular file (a FIFO) is left unread.
+    const FileReading read = readRegularFile(lock, 4096);
+    if (read.kind != FileKind::regular || read.error || read.tooLarge) return false;
+    std::string_view content = read.bytes;
     while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
     const std::string ownEnd = "," + fileUrl(profile) + ";";
     if (content.size() < ownEnd.size() || content.substr(content.size() - ownEnd.size()) != ownEnd) return false;

@@ -278,6 +278,10 @@ TEST(Spreadsheet, OnlyALockNamingOurProfileIsRemoved)
         std::filesystem::remove(officeLockFile(workbook));
     }
     EXPECT_EQ(officeLockFile("/a/b/trajet 5.xls"), "/a/b/.~lock.trajet 5.xls#");  // LibreOffice's own name
+    // A FIFO of the lock's name is neither waited on nor removed.
+    ASSERT_EQ(::mkfifo(officeLockFile(workbook).c_str(), 0644), 0);
+    EXPECT_FALSE(removeOwnLockFile(workbook, profile));
+    EXPECT_TRUE(std::filesystem::is_fifo(officeLockFile(workbook)));
 }
 
 // Profiles go once the program that made them has ended, and only ours by
