@@ -154,7 +154,9 @@ TEST(DataFileText, ReadsWhatWindowsWritesAsUtf8)
         {"\"dépôt\"\r\n", "\"dépôt\"\r\n"},
         {"\xEF\xBB\xBF\"dépôt\"\r\n", "\"dépôt\"\r\n"},
         {"\xEF\xBB\xBF", ""},
-        {"\xEF\xBB\xBF\xEF\xBB\xBF" "1\r\n", "1\r\n"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "1\r\n",
+         "1\r\n"},
         {"\"d\xE9p\xF4t\"\r\n", "\"dépôt\"\r\n"},
         {"\"\x80 \x9C\xE6 \xFF \x81\"", "\"€ œæ ÿ \xC2\x81\""},
         // One byte that is not UTF-8 makes the whole file Windows-1252.

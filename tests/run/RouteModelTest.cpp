@@ -335,11 +335,11 @@ TEST(RouteModel, TheLongestRouteNameIsTheOneWhoseTemporaryFits)
     EXPECT_EQ(dir.read("temp/" + fits + ".txt"), kStop + kStop);
 
     const std::string over(longest + 1, 'b');
-    EXPECT_EQ(messageOf([&] { route.saveAs(over, ExistingRoute::refuse); }),
-              frenchSpacing("Le nom de trajet « " + std::string(40, 'b') + "… » est trop long (" +
-                            fileNameLengthText(longest + 1) + ") : le dossier temp en tient " +
-                            fileNameLengthText(longest) +
-                            " au plus, une fois comptés « .txt » et le suffixe du fichier temporaire de "
-                            "l'enregistrement."));
+    EXPECT_EQ(
+        messageOf([&] { route.saveAs(over, ExistingRoute::refuse); }),
+        frenchSpacing("Le nom de trajet « " + std::string(40, 'b') + "… » est trop long (" +
+                      fileNameLengthText(longest + 1) + ") : le dossier temp en tient " + fileNameLengthText(longest) +
+                      " au plus, une fois comptés « .txt » et le suffixe du fichier temporaire de "
+                      "l'enregistrement."));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("temp"), {}), 1);
 }
