@@ -13,7 +13,7 @@ namespace ferovia {
 
 namespace {
 
-constexpr int kLeft = 240;  // lane names
+constexpr int kLeft = TimelinePicture::kNamesWidth;
 constexpr int kRight = 70;  // room for the last tick's label
 constexpr int kTitleHeight = 34;
 constexpr int kAxisHeight = 30;
@@ -47,10 +47,17 @@ QFont pictureFont(int pixels, bool bold = false)
     return font;
 }
 
-QString secondsText(double t)
+// A number in French to the thousandth, without trailing zeros: "33,6".
+QString frenchNumber(double value)
 {
-    return QString::number(t, 'f', 3) + QStringLiteral(" s");
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+    if (text == QStringLiteral("-0")) text = QStringLiteral("0");
+    return text.replace('.', ',');
 }
+
+constexpr int kMinSliceWidth = 120;
 
 // Grey when stopped, then from blue (slow) to red (fast).
 QColor speedColour(int speed)
@@ -70,6 +77,9 @@ double tickSeconds(double scale)
     }
     return 28800;
 }
+
+// The width of a mark's label after its glyph.
+constexpr double kLabelGap = 7;
 
 // Diagonal lines across the rectangle, drawn one by one: an SVG file keeps
 // no pattern brush.
@@ -119,10 +129,88 @@ void drawFinishFlag(QPainter& p, double x, double barTop)
 
 }  // namespace
 
+QString secondsText(double seconds)
+{
+    return frenchNumber(seconds) + QStringLiteral(" s");
+}
+
+QString turnoutCounts(const std::map<std::pair<int, int>, int>& counts)
+{
+    QStringList parts;
+    for (const auto& [turnout, count] : counts) {
+        QString part = QStringLiteral("%1→%2").arg(turnout.first).arg(turnout.second);
+        if (count > 1) part += QStringLiteral(" ×%1").arg(count);
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString soundCounts(const std::map<std::string, int>& counts)
+{
+    QStringList parts;
+    for (const auto& [name, count] : counts) {
+        QString part = QString::fromStdString(name);
+        if (count > 1) part += QStringLiteral(" ×%1").arg(count);
+        parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+namespace {
+
+std::string soundName(const SoundMark& m)
+{
+    return m.alarm ? std::string("alarme") : std::filesystem::path(m.file).stem().string();
+}
+
+// The marks of a sorted vector whose time lies in [from, to).
+template <typename Mark>
+std::pair<typename std::vector<Mark>::const_iterator, typename std::vector<Mark>::const_iterator> marksWithin(
+    const std::vector<Mark>& marks, double from, double to)
+{
+    auto first = std::lower_bound(marks.begin(), marks.end(), from, [](const Mark& m, double t) { return m.time < t; });
+    auto last = std::lower_bound(first, marks.end(), to, [](const Mark& m, double t) { return m.time < t; });
+    return {first, last};
+}
+
+}  // namespace
+
+LaneSummary summarizeLane(const TimelineLane& lane, double from, double to)
+{
+    LaneSummary summary;
+    // Steps follow one another: the first that ends after from, on.
+    auto step = std::upper_bound(lane.steps.begin(), lane.steps.end(), from,
+                                 [](double t, const TimelineStep& s) { return t < s.end; });
+    double movingSpeed = 0, waitingSpeed = 0;
+    for (; step != lane.steps.end() && step->start < to; ++step) {
+        double seconds = std::min(step->end, to) - std::max(step->start, from);
+        if (seconds <= 0) continue;
+        if (detectorWaitedOn(step->fields) > 0) {
+            summary.waiting += seconds;
+            waitingSpeed += seconds * step->fields.Speed;
+        } else if (step->fields.Speed > 0) {
+            summary.moving += seconds;
+            movingSpeed += seconds * step->fields.Speed;
+        } else {
+            summary.stopped += seconds;
+        }
+    }
+    if (summary.moving > 0) summary.movingSpeed = movingSpeed / summary.moving;
+    if (summary.waiting > 0) summary.waitingSpeed = waitingSpeed / summary.waiting;
+    auto [firstTurnout, lastTurnout] = marksWithin(lane.turnouts, from, to);
+    for (auto m = firstTurnout; m != lastTurnout; ++m) ++summary.turnouts[{m->accessory, m->position}];
+    auto [firstSound, lastSound] = marksWithin(lane.sounds, from, to);
+    for (auto m = firstSound; m != lastSound; ++m) ++summary.sounds[soundName(*m)];
+    summary.loops = static_cast<int>(std::lower_bound(lane.loopBacks.begin(), lane.loopBacks.end(), to) -
+                                     std::lower_bound(lane.loopBacks.begin(), lane.loopBacks.end(), from));
+    return summary;
+}
+
 QString timeLabel(double seconds)
 {
     long total = std::lround(seconds);
-    if (std::abs(seconds - std::round(seconds)) > 1e-6) return QString::number(seconds, 'f', 1) + QStringLiteral(" s");
+    if (std::abs(seconds - std::round(seconds)) > 1e-6)
+        return frenchNumber(std::round(seconds * 10) / 10) + QStringLiteral(" s");
     if (total < 60) return QString::number(total) + QStringLiteral(" s");
     long h = total / 3600, m = (total % 3600) / 60, s = total % 60;
     if (h > 0) return QStringLiteral("%1 h %2 min").arg(h).arg(m, 2, 10, QLatin1Char('0'));
@@ -224,6 +312,7 @@ void TimelinePicture::paint(QPainter& p) const
 
     paintAxis(p);
     for (int lane = 0; lane < static_cast<int>(timeline_.lanes.size()); ++lane) paintLane(p, lane);
+    paintLaneNames(p, 0);
     paintWarnings(p);
     paintLegend(p);
     p.restore();
@@ -261,36 +350,58 @@ void TimelinePicture::paintLane(QPainter& p, int index) const
     const TimelineLane& lane = timeline_.lanes[index];
     const double top = laneTop(index);
     const double barTop = top + kBarTop;
-    paintLaneName(p, index);
-    paintSteps(p, lane, barTop);
-    paintMarks(p, lane, top);
-    paintLoopBacks(p, lane, barTop);
+    const bool firstOfItinerary = index == 0 || timeline_.lanes[index - 1].itinerary != lane.itinerary ||
+                                  timeline_.lanes[index - 1].train >= lane.train;
+    // A line above the first lane of each itinerary, a light one between its trains.
+    p.setPen(firstOfItinerary ? QPen(QColor(120, 120, 120), 1) : QPen(QColor(235, 235, 235), 1));
+    p.drawLine(QPointF(kLeft, top), QPointF(firstOfItinerary ? size().width() - 4 : xOf(timeline_.duration), top));
+    if (summarized()) {
+        paintSummaries(p, lane, top);
+    } else {
+        paintSteps(p, lane, barTop);
+        paintMarks(p, lane, top);
+        paintLoopBacks(p, lane, barTop);
+    }
     if (lane.finishedAt) drawFinishFlag(p, xOf(*lane.finishedAt), barTop);
     paintWarningMarks(p, index, barTop + kBarHeight + 2);
 }
 
-void TimelinePicture::paintLaneName(QPainter& p, int index) const
+void TimelinePicture::paintLaneNames(QPainter& p, double x) const
 {
-    const TimelineLane& lane = timeline_.lanes[index];
-    const double top = laneTop(index);
-    const bool firstOfItinerary = index == 0 || timeline_.lanes[index - 1].itinerary != lane.itinerary ||
-                                  timeline_.lanes[index - 1].train >= lane.train;
-    // A line above the first lane of each itinerary.
-    if (firstOfItinerary) {
-        p.setPen(QPen(QColor(120, 120, 120), 1));
-        p.drawLine(QPointF(4, top), QPointF(size().width() - 4, top));
-    } else {
-        p.setPen(QPen(QColor(235, 235, 235), 1));
-        p.drawLine(QPointF(kLeft, top), QPointF(xOf(timeline_.duration), top));
+    const int lanes = static_cast<int>(timeline_.lanes.size());
+    if (lanes == 0) return;
+    p.save();
+    p.fillRect(QRectF(x, laneTop(0), kLeft - 8, laneTop(lanes) - laneTop(0)), Qt::white);
+    QFont bold = pictureFont(12, true);
+    QFont plain = pictureFont(12);
+    QFont italic = pictureFont(11);
+    italic.setItalic(true);
+    for (int index = 0; index < lanes; ++index) {
+        const TimelineLane& lane = timeline_.lanes[index];
+        const double top = laneTop(index);
+        const bool firstOfItinerary = index == 0 || timeline_.lanes[index - 1].itinerary != lane.itinerary ||
+                                      timeline_.lanes[index - 1].train >= lane.train;
+        if (firstOfItinerary) {
+            p.setPen(QPen(QColor(120, 120, 120), 1));
+            p.drawLine(QPointF(x + 4, top), QPointF(x + kLeft, top));
+        }
+        p.setPen(Qt::black);
+        p.setFont(bold);
+        p.drawText(QPointF(x + 10, top + 22),
+                   QStringLiteral("Itinéraire %1 · train %2").arg(lane.itinerary).arg(lane.train));
+        std::size_t entry = static_cast<std::size_t>(lane.itinerary - 1);
+        if (lane.itinerary > 0 && entry < itineraryNames_.size() && !itineraryNames_[entry].empty()) {
+            p.setFont(italic);
+            p.drawText(QPointF(x + 10, top + 40),
+                       QFontMetrics(italic).elidedText(QString::fromStdString(itineraryNames_[entry]), Qt::ElideRight,
+                                                       kLeft - 20));
+        }
+        p.setFont(plain);
+        p.drawText(QPointF(x + 10, top + 58),
+                   QFontMetrics(plain).elidedText(QStringLiteral("« %1 »").arg(QString::fromStdString(lane.route)),
+                                                  Qt::ElideRight, kLeft - 20));
     }
-    p.setPen(Qt::black);
-    p.setFont(pictureFont(12, true));
-    p.drawText(QPointF(10, top + 34), QStringLiteral("Itinéraire %1 · train %2").arg(lane.itinerary).arg(lane.train));
-    p.setFont(pictureFont(12));
-    QFontMetrics metrics(p.font());
-    p.drawText(QPointF(10, top + 52),
-               metrics.elidedText(QStringLiteral("« %1 »").arg(QString::fromStdString(lane.route)), Qt::ElideRight,
-                                  kLeft - 20));
+    p.restore();
 }
 
 void TimelinePicture::paintSteps(QPainter& p, const TimelineLane& lane, double barTop) const
@@ -324,36 +435,141 @@ void TimelinePicture::paintSteps(QPainter& p, const TimelineLane& lane, double b
 
 void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double top) const
 {
-    // Turnouts in one row and sounds in the next; a mark that would cover
-    // the one before it in its row is left out (the bar's tooltip still
-    // tells its step).
+    // Turnouts in one row and sounds in the next, every mark drawn. Marks
+    // whose labels would cover one another share one label that counts them.
     QFont markFont = pictureFont(10);
     QFontMetrics markMetrics(markFont);
-    double turnoutsEnd = -1e9;
-    for (const TurnoutMark& m : lane.turnouts) {
-        double x = xOf(m.time);
-        if (x - 6 < turnoutsEnd) continue;
-        drawTurnoutGlyph(p, QPointF(x, top + kTurnoutRow + 8));
-        QString text = QStringLiteral("%1→%2").arg(m.accessory).arg(m.position);
+    p.setFont(markFont);
+    for (std::size_t i = 0; i < lane.turnouts.size();) {
+        double x = xOf(lane.turnouts[i].time);
+        std::map<std::pair<int, int>, int> counts;
+        std::size_t next = i;
+        do {
+            ++counts[{lane.turnouts[next].accessory, lane.turnouts[next].position}];
+            ++next;
+        } while (next < lane.turnouts.size() &&
+                 xOf(lane.turnouts[next].time) - 6 <
+                     x + kLabelGap + markMetrics.horizontalAdvance(turnoutCounts(counts)) + 3);
+        for (std::size_t k = i; k < next; ++k)
+            drawTurnoutGlyph(p, QPointF(xOf(lane.turnouts[k].time), top + kTurnoutRow + 8));
         p.setFont(markFont);
         p.setPen(QColor(110, 70, 10));
-        p.drawText(QPointF(x + 7, top + kTurnoutRow + 12), text);
-        turnoutsEnd = x + 7 + markMetrics.horizontalAdvance(text) + 3;
+        p.drawText(QPointF(x + kLabelGap, top + kTurnoutRow + 12), turnoutCounts(counts));
+        i = next;
     }
-    double soundsEnd = -1e9;
-    for (const SoundMark& m : lane.sounds) {
-        double x = xOf(m.time);
-        if (x - 4 < soundsEnd) continue;
-        QColor colour = m.alarm ? QColor(200, 0, 0) : kSoundColour;
-        QString text =
-            m.alarm ? QStringLiteral("alarme") : QString::fromStdString(std::filesystem::path(m.file).stem().string());
+    for (std::size_t i = 0; i < lane.sounds.size();) {
+        double x = xOf(lane.sounds[i].time);
+        std::map<std::string, int> counts;
+        bool alarm = false;
+        std::size_t next = i;
+        do {
+            ++counts[soundName(lane.sounds[next])];
+            alarm = alarm || lane.sounds[next].alarm;
+            ++next;
+        } while (next < lane.sounds.size() &&
+                 xOf(lane.sounds[next].time) - 4 < x + 6 + markMetrics.horizontalAdvance(soundCounts(counts)) + 3);
         p.setFont(pictureFont(13, true));
-        p.setPen(colour);
-        p.drawText(QPointF(x - 4, top + kSoundRow + 13), QStringLiteral("♪"));
+        for (std::size_t k = i; k < next; ++k) {
+            p.setPen(lane.sounds[k].alarm ? QColor(200, 0, 0) : kSoundColour);
+            p.drawText(QPointF(xOf(lane.sounds[k].time) - 4, top + kSoundRow + 13), QStringLiteral("♪"));
+        }
         p.setFont(markFont);
-        p.drawText(QPointF(x + 6, top + kSoundRow + 12), text);
-        soundsEnd = x + 6 + markMetrics.horizontalAdvance(text) + 3;
+        p.setPen(alarm ? QColor(200, 0, 0) : kSoundColour);
+        p.drawText(QPointF(x + 6, top + kSoundRow + 12), soundCounts(counts));
+        i = next;
     }
+}
+
+double TimelinePicture::sliceSeconds() const
+{
+    static const double steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 14400, 28800, 43200};
+    for (double s : steps) {
+        if (s * scale_ >= kMinSliceWidth) return s;
+    }
+    return 86400;
+}
+
+void TimelinePicture::paintSummaries(QPainter& p, const TimelineLane& lane, double top) const
+{
+    // Each slice: a bar whose parts are the shares of its time moving (the
+    // colour of the mean speed), waiting on a detector (hatched) and
+    // stopped (grey), in that order; the counts of the slice's marks above
+    // it and its loops back below.
+    const double slice = sliceSeconds();
+    const double barTop = top + kBarTop;
+    QFont markFont = pictureFont(10);
+    QFontMetrics markMetrics(markFont);
+    for (double from = 0; from < timeline_.duration; from += slice) {
+        const double to = std::min(from + slice, timeline_.duration);
+        const LaneSummary s = summarizeLane(lane, from, to);
+        const double x = xOf(from);
+        const double room = slice * scale_ - 4;
+        double at = x;
+        auto part = [&](double seconds, const QColor& colour, bool hatched) {
+            if (seconds <= 0) return;
+            QRectF r(at, barTop, std::max(seconds * scale_, 0.5), kBarHeight);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            p.drawRect(r);
+            if (hatched) drawHatching(p, r);
+            at = r.right();
+        };
+        part(s.moving, speedColour(static_cast<int>(std::lround(s.movingSpeed))), false);
+        part(s.waiting, speedColour(static_cast<int>(std::lround(s.waitingSpeed))), true);
+        part(s.stopped, speedColour(0), false);
+        if (at > x) {
+            p.setPen(QPen(kBarOutline, kBarOutlineWidth));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(x, barTop, at - x, kBarHeight));
+        }
+        p.setFont(markFont);
+        if (!s.turnouts.empty()) {
+            drawTurnoutGlyph(p, QPointF(x + 6, top + kTurnoutRow + 8));
+            p.setFont(markFont);
+            p.setPen(QColor(110, 70, 10));
+            p.drawText(QPointF(x + 6 + kLabelGap, top + kTurnoutRow + 12),
+                       markMetrics.elidedText(turnoutCounts(s.turnouts), Qt::ElideRight, static_cast<int>(room - 14)));
+        }
+        if (!s.sounds.empty()) {
+            p.setFont(pictureFont(13, true));
+            p.setPen(s.sounds.count("alarme") ? QColor(200, 0, 0) : kSoundColour);
+            p.drawText(QPointF(x + 2, top + kSoundRow + 13), QStringLiteral("♪"));
+            p.setFont(markFont);
+            p.drawText(QPointF(x + 13, top + kSoundRow + 12),
+                       markMetrics.elidedText(soundCounts(s.sounds), Qt::ElideRight, static_cast<int>(room - 14)));
+        }
+        if (s.loops > 0) {
+            p.setPen(kLoopColour);
+            p.setFont(pictureFont(11, true));
+            // In the middle of the slice, clear of the warnings at its ends.
+            p.drawText(QRectF(x, barTop + kBarHeight + 1, room, 14), Qt::AlignCenter,
+                       QStringLiteral("↺ ×%1").arg(s.loops));
+        }
+    }
+}
+
+std::optional<QString> TimelinePicture::summaryAt(QPointF point) const
+{
+    if (!summarized() || point.y() < kLanesTop || point.x() < kLeft) return std::nullopt;
+    int index = static_cast<int>((point.y() - kLanesTop) / kLaneHeight);
+    if (index < 0 || index >= static_cast<int>(timeline_.lanes.size())) return std::nullopt;
+    const double slice = sliceSeconds();
+    const double from = std::floor((point.x() - kLeft) / scale_ / slice) * slice;
+    if (from >= timeline_.duration) return std::nullopt;
+    const double to = std::min(from + slice, timeline_.duration);
+    const TimelineLane& lane = timeline_.lanes[index];
+    const LaneSummary s = summarizeLane(lane, from, to);
+    QStringList lines;
+    lines << QString::fromStdString(laneName(lane));
+    lines << QStringLiteral("De %1 à %2").arg(timeLabel(from), timeLabel(to));
+    lines << QStringLiteral("En marche : %1").arg(secondsText(s.moving));
+    lines << QStringLiteral("En attente d'un détecteur : %1").arg(secondsText(s.waiting));
+    lines << QStringLiteral("À l'arrêt : %1").arg(secondsText(s.stopped));
+    lines << QStringLiteral("Aiguilles : ") +
+                 (s.turnouts.empty() ? QStringLiteral("aucune") : turnoutCounts(s.turnouts));
+    lines << QStringLiteral("Sons : ") + (s.sounds.empty() ? QStringLiteral("aucun") : soundCounts(s.sounds));
+    lines << QStringLiteral("Retours à l'étape 1 : %1").arg(s.loops);
+    return lines.join('\n');
 }
 
 void TimelinePicture::paintLoopBacks(QPainter& p, const TimelineLane& lane, double barTop) const
@@ -447,6 +663,13 @@ void TimelinePicture::paintLegend(QPainter& p) const
     p.setPen(Qt::black);
     p.setFont(pictureFont(11));
     p.drawText(QPointF(x + 14, y + 12), QStringLiteral("train arrivé"));
+    if (summarized()) {
+        p.drawText(QPointF(12, y + 48),
+                   QStringLiteral("Résumé par tranche de %1 : parts du temps en marche, en attente d'un détecteur "
+                                  "(hachures) et à l'arrêt (gris) ; nombres d'aiguilles, de sons et de retours. "
+                                  "Zoomer pour le détail.")
+                       .arg(timeLabel(sliceSeconds())));
+    }
 }
 
 std::optional<TimelinePicture::Hit> TimelinePicture::stepAt(QPointF point) const
