@@ -61,6 +61,43 @@ private:
     double until_;
 };
 
+// The trace on its way out: written to the given buffer in large pieces.
+// Flushes after each line, which a live run needs, are passed over: the dry
+// run's lines all go out by the end, or when it throws.
+class TraceBuffer : public std::streambuf {
+public:
+    explicit TraceBuffer(std::streambuf* out) : out_(out) {}
+    ~TraceBuffer() override { pass(); }
+
+protected:
+    int overflow(int c) override
+    {
+        if (c != traits_type::eof()) keep(static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize n) override
+    {
+        kept_.append(text, static_cast<std::size_t>(n));
+        if (kept_.size() >= kPiece) pass();
+        return n;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 1 << 16;
+    void keep(char c)
+    {
+        kept_.push_back(c);
+        if (kept_.size() >= kPiece) pass();
+    }
+    void pass()
+    {
+        out_->sputn(kept_.data(), static_cast<std::streamsize>(kept_.size()));
+        kept_.clear();
+    }
+    std::streambuf* out_;
+    std::string kept_;
+};
+
 class NeverPressed : public EscapeKey {
 public:
     bool pressedSinceLastQuery() override { return false; }
@@ -92,7 +129,8 @@ Timeline simulate(const SimulationOptions& options, std::ostream* trace)
     }
 
     std::ostringstream discarded;
-    std::ostream& out = trace ? *trace : discarded;
+    TraceBuffer buffer(trace ? trace->rdbuf() : discarded.rdbuf());
+    std::ostream out(&buffer);
     PrintedCaptions printed(out);
     NoCaptions silent;
     Captions& captions = trace ? static_cast<Captions&>(printed) : silent;

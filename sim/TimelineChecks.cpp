@@ -74,25 +74,27 @@ void checkEndlessRoute(Timeline& timeline, int lane)
          laneName(l) + " : le trajet boucle sans fin (retour à l'étape 1) ; l'itinéraire ne s'arrête qu'avec ESC.");
 }
 
-void TurnoutClashCheck::operator()(Timeline& timeline, int lane)
+void TurnoutClashCheck::operator()(Timeline& timeline, int lane, const TurnoutMark& request)
 {
-    const TimelineLane& l = timeline.lanes[lane];
-    if (l.turnouts.empty()) return;
-    const TurnoutMark mark = l.turnouts.back();
-    for (int other = 0; other < static_cast<int>(timeline.lanes.size()); ++other) {
-        if (other == lane) continue;
-        const TimelineLane& o = timeline.lanes[other];
-        for (auto it = o.turnouts.rbegin(); it != o.turnouts.rend(); ++it) {
-            if (mark.time - it->time > kTurnoutClashSeconds) break;
-            if (it->accessory != mark.accessory || it->position == mark.position) continue;
-            if (!told_.insert({mark.accessory, std::min(lane, other), std::max(lane, other)}).second) break;
-            warn(timeline, mark.time, lane,
-                 "l'aiguille " + std::to_string(mark.accessory) + " est mise en position " +
-                     std::to_string(it->position) + " par " + laneName(o) + " puis en position " +
-                     std::to_string(mark.position) + " par " + laneName(l) + ", à moins de 10 s d'écart.");
-            break;
+    std::vector<Latest>& latest = latest_[request.accessory];
+    Latest* own = nullptr;
+    for (Latest& other : latest) {
+        if (other.lane == lane) {
+            if (other.position == request.position) own = &other;
+            continue;
         }
+        if (other.position == request.position || request.time - other.time > kTurnoutClashSeconds) continue;
+        if (!told_.insert({request.accessory, std::min(lane, other.lane), std::max(lane, other.lane)}).second) continue;
+        warn(timeline, request.time, lane,
+             "l'aiguille " + std::to_string(request.accessory) + " est mise en position " +
+                 std::to_string(other.position) + " par " + laneName(timeline.lanes[other.lane]) +
+                 " puis en position " + std::to_string(request.position) + " par " + laneName(timeline.lanes[lane]) +
+                 ", à moins de 10 s d'écart.");
     }
+    if (own)
+        own->time = request.time;
+    else
+        latest.push_back({lane, request.position, request.time});
 }
 
 void AlarmCheck::operator()(Timeline& timeline, int lane)
@@ -126,19 +128,25 @@ void checkSharedLocomotive(Timeline& timeline, int firstLane)
             const TimelineLane& la = timeline.lanes[a];
             const TimelineLane& lb = timeline.lanes[b];
             std::set<int> told;
-            for (const TimelineStep& sa : la.steps) {
-                for (const TimelineStep& sb : lb.steps) {
-                    int address = sa.fields.Address;
-                    if (address <= 0 || address != sb.fields.Address || told.count(address)) continue;
-                    double from = std::max(sa.start, sb.start);
-                    double to = std::min(drivenUntil(la, sa), drivenUntil(lb, sb));
-                    if (from >= to) continue;
-                    told.insert(address);
+            // Both lanes' steps follow each other in time: walk them side by
+            // side, leaving behind the step that ends first.
+            std::size_t i = 0, j = 0;
+            while (i < la.steps.size() && j < lb.steps.size()) {
+                const TimelineStep& sa = la.steps[i];
+                const TimelineStep& sb = lb.steps[j];
+                int address = sa.fields.Address;
+                double from = std::max(sa.start, sb.start);
+                double to = std::min(drivenUntil(la, sa), drivenUntil(lb, sb));
+                if (address > 0 && address == sb.fields.Address && from < to && told.insert(address).second) {
                     warn(timeline, from, a,
                          "itinéraire " + std::to_string(la.itinerary) + " : les trains " + std::to_string(la.train) +
                              " « " + la.route + " » et " + std::to_string(lb.train) + " « " + lb.route +
                              " » commandent en même temps la locomotive d'adresse " + std::to_string(address) + ".");
                 }
+                if (sa.end <= sb.end)
+                    ++i;
+                else
+                    ++j;
             }
         }
     }
@@ -152,17 +160,18 @@ void checkUnfinished(Timeline& timeline, int lane, double end)
     warn(timeline, end, lane, "la simulation s'arrête (--until) : " + laneName(l) + " n'a pas fini" + where + ".");
 }
 
-void checkReportLost(Timeline& timeline, int lane, const LostReports& lost)
+void ReportLostCheck::operator()(Timeline& timeline, int lane, const LostReports& lost)
 {
     const TimelineLane& l = timeline.lanes[lane];
     const TimelineStep* step = stationWait(l);
     if (!step) return;
+    int detector = detectorWaitedOn(step->fields);
     std::optional<double> when = lostSince(*step, lost);
-    if (!when) return;
+    if (!when || !told_.insert({lane, detector}).second) return;
     warn(timeline, *when, lane,
-         waitingOn(l, *step, detectorWaitedOn(step->fields)) +
-             " sans fin : son compte rendu à 1 est arrivé avec un autre qui le remet à 0, et la marche ne "
-             "garde que le dernier état de chaque groupe.");
+         waitingOn(l, *step, detector) +
+             " : son compte rendu à 1 est arrivé avec un autre qui le remet à 0, et la marche ne garde que le "
+             "dernier état de chaque groupe.");
 }
 
 void checkScriptSilence(Timeline& timeline, int lane, const LostReports& lost)
@@ -195,9 +204,9 @@ void TimelineChecks::loopedBack(Timeline& timeline, int lane)
     checkEndlessRoute(timeline, lane);
 }
 
-void TimelineChecks::turnoutSet(Timeline& timeline, int lane)
+void TimelineChecks::turnoutRequested(Timeline& timeline, int lane, const TurnoutMark& request)
 {
-    turnoutClash_(timeline, lane);
+    turnoutClash_(timeline, lane, request);
 }
 
 void TimelineChecks::soundPlayed(Timeline& timeline, int lane)
@@ -211,30 +220,42 @@ void TimelineChecks::itineraryClosed(Timeline& timeline, int firstLane)
     checkSharedLocomotive(timeline, firstLane);
 }
 
-void TimelineChecks::stationRead(const std::vector<uint8_t>& bytes, double now)
+std::set<int> reportsLostIn(const std::vector<uint8_t>& bytes)
 {
     // The run takes each report of a read in order: a detector reported at 1
     // is lost only when a later report of the same read sets it back to 0.
-    std::map<int, bool> reportedAtOne;
-    std::map<int, int> lastState;
+    std::set<int> reportedAtOne;
+    std::set<int> lost;
     for (uint8_t code : bytes) {
         DetectorGroup group = splitDetectorReport(code);
         if (group.firstDetector == 0) continue;
         for (int i = 0; i < 4; ++i) {
             int detector = group.firstDetector + i;
-            lastState[detector] = group.states[i];
-            if (group.states[i] == 1) reportedAtOne[detector] = true;
+            if (group.states[i] == 1) {
+                reportedAtOne.insert(detector);
+                lost.erase(detector);
+            } else if (reportedAtOne.count(detector)) {
+                lost.insert(detector);
+            }
         }
     }
-    for (const auto& [detector, atOne] : reportedAtOne) {
-        if (atOne && lastState[detector] == 0) lost_[detector] = now;
+    return lost;
+}
+
+void TimelineChecks::stationRead(Timeline& timeline, int firstLane, const std::vector<uint8_t>& bytes, double now)
+{
+    if (bytes.size() < 2) return;
+    LostReports lostNow;
+    for (int detector : reportsLostIn(bytes)) lostNow[detector] = lost_[detector] = now;
+    if (lostNow.empty()) return;
+    for (int lane = firstLane; lane < static_cast<int>(timeline.lanes.size()); ++lane) {
+        reportLost_(timeline, lane, lostNow);
     }
 }
 
 void TimelineChecks::laneCut(Timeline& timeline, int lane, double end)
 {
     checkUnfinished(timeline, lane, end);
-    checkReportLost(timeline, lane, lost_);
     if (scriptedStation_) checkScriptSilence(timeline, lane, lost_);
 }
 

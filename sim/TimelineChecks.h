@@ -27,9 +27,14 @@ namespace ferovia {
 // this many seconds is worth a warning.
 constexpr double kTurnoutClashSeconds = 10.0;
 
-// Detector: when the run last read a report of it at 1 followed, in the same
-// read, by a report of its group at 0 (the run keeps the last state).
+// Detector: when a read of the run last took a report of it at 1 followed,
+// in the same read, by a report of its group at 0 (the run keeps the last
+// state).
 using LostReports = std::map<int, double>;
+
+// The detectors lost in one read: each one reported at 1 and set back to 0
+// by a later report of its group among the same bytes.
+std::set<int> reportsLostIn(const std::vector<uint8_t>& bytes);
 
 // When a train begins a step (the lane's last step):
 
@@ -45,18 +50,27 @@ void checkDetectorInReach(Timeline& timeline, int lane);
 // loop back only.
 void checkEndlessRoute(Timeline& timeline, int lane);
 
-// When a train sets a turnout (the lane's last turnout mark):
+// When a train asks for a turnout (every request, repeats included, in time
+// order; the timeline keeps a request repeated within a step once):
 
-// Another lane set the same turnout the other way at most
-// kTurnoutClashSeconds before (its latest such mark): "l'aiguille A est mise
-// en position P par <other lane> puis en position Q par <lane>, à moins de
-// 10 s d'écart.", at the second mark; once per turnout and pair of lanes.
+// Another lane asked for the same turnout the other way at most
+// kTurnoutClashSeconds before (its latest such request): "l'aiguille A est
+// mise en position P par <other lane> puis en position Q par <lane>, à moins
+// de 10 s d'écart.", at the second request; once per turnout and pair of
+// lanes, however long the two fight over it. It keeps the latest request of
+// each lane, turnout and position, nothing more.
 class TurnoutClashCheck {
 public:
-    void operator()(Timeline& timeline, int lane);
+    void operator()(Timeline& timeline, int lane, const TurnoutMark& request);
 
 private:
-    std::set<std::tuple<int, int, int>> told_;  // turnout, lower lane, higher lane
+    struct Latest {
+        int lane;
+        int position;
+        double time;
+    };
+    std::map<int, std::vector<Latest>> latest_;  // by turnout
+    std::set<std::tuple<int, int, int>> told_;   // turnout, lower lane, higher lane
 };
 
 // When a train asks for a sound (the lane's last sound mark):
@@ -87,22 +101,31 @@ private:
 // Two of its trains drive one locomotive address at once, each until it has
 // finished: "itinéraire I : les trains T1 « R1 » et T2 « R2 » commandent en
 // même temps la locomotive d'adresse A.", at the first instant they overlap;
-// once per pair of trains and address.
+// once per pair of trains and address. Each pair of lanes is walked once in
+// time order, each step met against the other lane's steps of its time only.
 void checkSharedLocomotive(Timeline& timeline, int firstLane);
+
+// When a read of the run lost reports (lost: detector and the read's time):
+
+// The lane waits on one of them, 1 to 8, since its step began: "<lane>,
+// étape S : attente du détecteur N : son compte rendu à 1 est arrivé avec un
+// autre qui le remet à 0, et la marche ne garde que le dernier état de chaque
+// groupe.", at that read; once per lane and detector.
+class ReportLostCheck {
+public:
+    void operator()(Timeline& timeline, int lane, const LostReports& lost);
+
+private:
+    std::set<std::pair<int, int>> told_;  // lane, detector
+};
 
 // At the end time (--until), for each lane of the itinerary still running:
 
 // The train has not finished: "la simulation s'arrête (--until) : <lane> n'a
 // pas fini (étape S).", at end.
 void checkUnfinished(Timeline& timeline, int lane, double end);
-// It waits on a detector 1 to 8 whose report at 1 the run read together with
-// a later one at 0 since the step began: "<lane>, étape S : attente du
-// détecteur N sans fin : son compte rendu à 1 est arrivé avec un autre qui le
-// remet à 0, et la marche ne garde que le dernier état de chaque groupe.", at
-// that read.
-void checkReportLost(Timeline& timeline, int lane, const LostReports& lost);
 // With a station script only: it waits on a detector 1 to 8 whose report was
-// not lost as above: "<lane>, étape S : attente du détecteur N, que le script
+// not lost since the step began (that was told at the read): "<lane>, étape S : attente du détecteur N, que le script
 // ne signale jamais.", at the step's start.
 void checkScriptSilence(Timeline& timeline, int lane, const LostReports& lost);
 
@@ -114,7 +137,7 @@ void checkScriptSilence(Timeline& timeline, int lane, const LostReports& lost);
 void checkItinerariesNotStarted(Timeline& timeline, const std::vector<int16_t>& selection, int started, double end);
 
 // The checks above, run at their events; it also watches what the run reads
-// from the station, for checkReportLost.
+// from the station, for the lost reports.
 class TimelineChecks {
 public:
     // scriptedStation: a station script plays the station, in place of the
@@ -123,11 +146,13 @@ public:
 
     void stepBegan(Timeline& timeline, int lane);
     void loopedBack(Timeline& timeline, int lane);
-    void turnoutSet(Timeline& timeline, int lane);
+    void turnoutRequested(Timeline& timeline, int lane, const TurnoutMark& request);
     void soundPlayed(Timeline& timeline, int lane);
     void itineraryClosed(Timeline& timeline, int firstLane);
-    // What one read of the run took from the station, at now.
-    void stationRead(const std::vector<uint8_t>& bytes, double now);
+    // What one read of the run took from the station, at now; lanes
+    // firstLane to the last are those of the itinerary running (none when
+    // firstLane is past them).
+    void stationRead(Timeline& timeline, int firstLane, const std::vector<uint8_t>& bytes, double now);
     // At the end time, a lane of the itinerary still running, before the
     // itinerary closes.
     void laneCut(Timeline& timeline, int lane, double end);
@@ -139,6 +164,7 @@ private:
     TurnoutClashCheck turnoutClash_;
     AlarmCheck alarm_;
     MissingSoundCheck missingSound_;
+    ReportLostCheck reportLost_;
     LostReports lost_;
 };
 

@@ -22,7 +22,9 @@ public:
     std::vector<uint8_t> readAll() override
     {
         std::vector<uint8_t> bytes = port_->readAll();
-        writer_.checks_.stationRead(bytes, writer_.clock_.now());
+        Timeline& timeline = writer_.timeline_;
+        int running = writer_.closed_ ? static_cast<int>(timeline.lanes.size()) : writer_.firstLane_;
+        writer_.checks_.stationRead(timeline, running, bytes, writer_.clock_.now());
         return bytes;
     }
     void checkLine() override { port_->checkLine(); }
@@ -109,14 +111,15 @@ void TimelineWriter::written(std::span<const uint8_t> bytes)
     std::optional<AccessoryRequest> request = message ? accessoryRequestOf(*message) : std::nullopt;
     int lane = currentLane();
     if (!request || lane < 0) return;
+    const TurnoutMark mark{clock_.now(), request->accessory, request->position};
+    checks_.turnoutRequested(timeline_, lane, mark);
     TimelineLane& l = timeline_.lanes[lane];
     double stepStart = l.steps.empty() ? l.start : l.steps.back().start;
-    if (!l.turnouts.empty() && l.turnouts.back().accessory == request->accessory &&
-        l.turnouts.back().position == request->position && l.turnouts.back().time >= stepStart) {
+    if (!l.turnouts.empty() && l.turnouts.back().accessory == mark.accessory &&
+        l.turnouts.back().position == mark.position && l.turnouts.back().time >= stepStart) {
         return;
     }
-    l.turnouts.push_back({clock_.now(), request->accessory, request->position});
-    checks_.turnoutSet(timeline_, lane);
+    l.turnouts.push_back(mark);
 }
 
 void TimelineWriter::beginStep(int lane, const TrainSlot& slot, int index, double start)
@@ -151,6 +154,11 @@ void TimelineWriter::follow(int lane, const TrainSlot& slot)
             }
         }
         beginStep(lane, slot, slot.StepIndex, slot.StepStart);
+    } else if (slot.Finished == 0 && current && isLoopCode(current->fields.DurationCode) && l.loopBacks.empty()) {
+        // Step 1 holds the loop: the train goes back to it on every pass
+        // without moving; told once, at its first pass.
+        l.loopBacks.push_back(clock_.now());
+        checks_.loopedBack(timeline_, lane);
     }
     if (slot.Finished != 0) l.finishedAt = slot.StepStart;
 }

@@ -60,9 +60,9 @@ public:
 private:
     class WatchedPort;
 
-    // A write of the run to the station: an accessory request becomes a
-    // turnout mark (slot 1 repeats its request on every pass of the step:
-    // one mark).
+    // A write of the run to the station: each accessory request goes to the
+    // checks, and becomes a turnout mark (slot 1 repeats its request on every
+    // pass of the step: one mark).
     void written(std::span<const uint8_t> bytes);
     int laneOf(int slot) const { return firstLane_ + slot - 1; }
     int currentLane() const { return slot_ >= 1 && !closed_ ? laneOf(slot_) : -1; }

@@ -5,18 +5,15 @@
 // group with n at 1 (the group's other detectors as the station last reported
 // them), and kDetectorClearSeconds later with the same group with n back at 0.
 //
-// Each report goes out alone: one due while the program has not yet read the
-// station's last code waits until it has (the real station's reports of
-// separate detectors never fall on the same instant). Reports that wait go out
-// in the order they fell due.
+// Each report goes out at its time, as the station would send it: two due at
+// once, or one due before the program has read the last, reach the program
+// together, and the run takes each report of a read in order.
 //
 // Times are seconds on the station's virtual clock. Throws nothing; a wait on
 // a detector the station does not have gets no answer.
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include "base/VirtualClock.h"
 #include "tools/InProcessStation.h"
@@ -30,30 +27,26 @@ constexpr double kDetectorClearSeconds = 1.0;
 
 class DetectorAnswers {
 public:
-    // Answers through station, whose codes-read callback it takes over until
-    // it is destroyed. clock and station must outlive it; the clock's actions
-    // it scheduled do nothing once it is gone.
+    // Answers through station. clock and station must outlive it; the
+    // clock's actions it scheduled do nothing once it is gone.
     DetectorAnswers(VirtualClock& clock, InProcessStation& station, double afterSeconds);
     ~DetectorAnswers();
     DetectorAnswers(const DetectorAnswers&) = delete;
     DetectorAnswers& operator=(const DetectorAnswers&) = delete;
 
-    // A train began at start to wait on detector: its report at 1 falls due
-    // at start + afterSeconds. Detectors outside 1 to kStationDetectors (0: no
-    // wait) are left unanswered.
+    // A train began at start to wait on detector: its report at 1 goes out
+    // at start + afterSeconds. Detectors outside 1 to kStationDetectors (0:
+    // no wait) are left unanswered.
     void waitBegan(int detector, double start);
 
 private:
-    void queueReport(int detector, int16_t state);
-    void sendNextReport();
-    void codesRead();
+    // Sends the report of detector's group with detector at state, now.
+    void report(int detector, int16_t state);
 
     VirtualClock& clock_;
     InProcessStation& station_;
     double afterSeconds_;
-    std::array<std::array<int16_t, 4>, 2> reported_{};  // the groups as the station last reported them
-    std::vector<std::pair<int, int16_t>> reports_;      // detector and state, waiting to go out
-    bool reportUnread_ = false;
+    std::array<std::array<int16_t, 4>, 2> reported_{};            // the groups as the station last reported them
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the clock's actions outlive the answers
 };
 

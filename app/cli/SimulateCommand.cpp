@@ -44,7 +44,7 @@ const CommandSyntax kSyntax{
             secondsOption("--detector-after",
                           "chaque attente d'un détecteur reçoit son compte rendu S secondes après le\n"
                           "début de l'étape (5 par défaut), puis le détecteur revient à 0 1 s plus tard ;\n"
-                          "un compte rendu attend que le précédent ait été lu, pour arriver seul"),
+                          "chaque compte rendu part à son heure, deux du même instant arrivent ensemble"),
             {.name = "--script",
              .value = OptionValue::text,
              .valueName = "FICHIER",

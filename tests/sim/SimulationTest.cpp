@@ -107,7 +107,7 @@ TEST(Simulation, DemoSelectionLineByLineOnTheVirtualClockWritingNothing)
     ASSERT_EQ(south.turnouts.size(), 1u);
     EXPECT_EQ(south.turnouts[0].accessory, 6);
     EXPECT_EQ(south.turnouts[0].position, 0);
-    EXPECT_DOUBLE_EQ(south.turnouts[0].time, 7.0);
+    EXPECT_NEAR(south.turnouts[0].time, 7.0, 1e-4);  // each wait ends a few microseconds past its time
     ASSERT_EQ(north.sounds.size(), 2u);
     EXPECT_EQ(north.sounds[1].file, "sound/2.wav");
     EXPECT_TRUE(south.finishedAt.has_value());
@@ -118,7 +118,7 @@ TEST(Simulation, DemoSelectionLineByLineOnTheVirtualClockWritingNothing)
 TEST(Simulation, StationAnswersEachDetectorWaitAfterItsDelayThenClearsIt)
 {
     TempWorkingDir dir;
-    dir.write("temp/a.txt", step(3, 5, 2) + step(3, 8, 106) + step(3, 0, 1) + step(3, 0, 1));
+    dir.write("temp/a.txt", step(3, 5, 2) + step(3, 8, 106) + step(3, 0, 2) + step(3, 0, 1));
     dir.write("trajet04.txt", "\"a\"\r\n");
     SimulationOptions options;
     options.itineraries = {4};
@@ -136,7 +136,7 @@ TEST(Simulation, StationAnswersEachDetectorWaitAfterItsDelayThenClearsIt)
     char reported[64];
     std::snprintf(reported, sizeof reported, "\n%.3f reçu : 232\n", steps[1].start + 4);
     EXPECT_NE(output.find(reported), std::string::npos) << output;
-    EXPECT_DOUBLE_EQ(steps[1].end, steps[1].start + 4);
+    EXPECT_NEAR(steps[1].end, steps[1].start + 4, 1e-3);  // the pass that reads it
     std::size_t clear = output.find(" reçu : 230\n");
     ASSERT_NE(clear, std::string::npos) << output;
     double clearRead = std::stod(output.substr(output.rfind('\n', clear) + 1));
@@ -239,6 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {"l'aiguille 4 est mise en position 1 par itinéraire 1, train 1 « a » puis en position 0 par "
              "itinéraire 1, train 2 « b », à moins de 10 s d'écart."}},
+        // Train 1 asks for 6 at 1 on every pass of its step, from 3 s; train
+        // 2 sets it to 0 from 18 s on, each time its route comes round again.
+        WarningCase{
+            "TurnoutFoughtOverLongAfterTheFirstRequest",
+            {{"temp/a.txt", step(3, 5, 99, 6, 1) + step(3, 0, 1)},
+             {"temp/b.txt", step(5, 5, 15, 7, 0) + step(5, 5, 5, 6, 0) + step(5, 0, 100) + step(5, 0, 1)}},
+            {"a", "b"},
+            until(90),
+            {"l'aiguille 6 est mise en position 1 par itinéraire 1, train 1 « a » puis en position 0 par "
+             "itinéraire 1, train 2 « b », à moins de 10 s d'écart.",
+             "itinéraire 1, train 2 « b » : le trajet boucle sans fin",
+             "itinéraire 1, train 1 « a » n'a pas fini (étape 1).", "itinéraire 1, train 2 « b » n'a pas fini"}},
         WarningCase{"TurnoutBothWaysFarApartIsFine",
                     {{"temp/a.txt", step(3, 5, 8, 4, 1) + step(3, 0, 1)},
                      {"temp/b.txt", step(5, 5, 20) + step(5, 5, 8, 4, 0) + step(5, 0, 1)}},
@@ -277,8 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"station.txt", "after 3,1,105 wait 4 send 212 210\n"}},
                     {"a"},
                     withScript(60),
-                    {"étape 2 : attente du détecteur 2 sans fin : son compte rendu à 1 est arrivé avec un autre qui "
-                     "le remet à 0, et la marche ne garde que le dernier état de chaque groupe.",
+                    {"étape 2 : attente du détecteur 2 : son compte rendu à 1 est arrivé avec un autre qui le "
+                     "remet à 0, et la marche ne garde que le dernier état de chaque groupe.",
                      "itinéraire 1, train 1 « a » n'a pas fini (étape 2)."}},
         WarningCase{
             "MissingSoundFile",
@@ -286,6 +298,18 @@ INSTANTIATE_TEST_SUITE_P(
             {"a"},
             {},
             {"étape 1 : le son « sound/7.wav » est introuvable."}},
+        WarningCase{"TwoAnswersDueAtOnceAreBothTaken",
+                    {{"temp/a.txt", step(3, 5, 2) + step(3, 0, 101) + step(3, 0, 1)},
+                     {"temp/b.txt", step(5, 5, 2) + step(5, 0, 102) + step(5, 0, 1)}},
+                    {"a", "b"},
+                    until(60),
+                    {}},
+        WarningCase{"RouteWhoseFirstStepLoops",
+                    {{"temp/a.txt", step(3, 5, 100) + step(3, 0, 1)}},
+                    {"a"},
+                    until(60),
+                    {"itinéraire 1, train 1 « a » : le trajet boucle sans fin (retour à l'étape 1)",
+                     "itinéraire 1, train 1 « a » n'a pas fini (étape 1)."}},
         WarningCase{"RouteThatLoopsWithoutEnd",
                     {{"temp/a.txt", step(3, 5, 4) + step(3, 0, 100) + step(3, 0, 1)}},
                     {"a"},

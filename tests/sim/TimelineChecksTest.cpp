@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,8 @@ std::vector<std::string> texts(const Timeline& timeline)
 TEST(TimelineChecks, ATurnoutSetBothWaysClashesUpToTenSecondsApartOncePerPair)
 {
     struct Case {
-        double second;  // when lane 2 sets turnout 4
-        int position;   // lane 1 set it to 1 at 0 s
+        double second;  // when lane 2 asks for turnout 4
+        int position;   // lane 1 asked for it at 1 at 0 s
         bool clash;
     } cases[] = {{10.0, 0, true}, {10.001, 0, false}, {3.0, 1, false}};
     for (const Case& c : cases) {
@@ -53,10 +54,8 @@ TEST(TimelineChecks, ATurnoutSetBothWaysClashesUpToTenSecondsApartOncePerPair)
         Timeline t;
         t.lanes = {lane(1, "a"), lane(2, "b")};
         TurnoutClashCheck check;
-        t.lanes[0].turnouts.push_back({0.0, 4, 1});
-        check(t, 0);
-        t.lanes[1].turnouts.push_back({c.second, 4, c.position});
-        check(t, 1);
+        check(t, 0, {0.0, 4, 1});
+        check(t, 1, {c.second, 4, c.position});
         ASSERT_EQ(t.warnings.size(), c.clash ? 1u : 0u);
         if (c.clash) {
             EXPECT_EQ(t.warnings[0].time, c.second);
@@ -68,17 +67,35 @@ TEST(TimelineChecks, ATurnoutSetBothWaysClashesUpToTenSecondsApartOncePerPair)
     Timeline t;
     t.lanes = {lane(1, "a"), lane(2, "b"), lane(3, "c")};
     TurnoutClashCheck check;
-    const std::vector<std::pair<int, TurnoutMark>> marks = {
+    const std::vector<std::pair<int, TurnoutMark>> requests = {
         {0, {0.0, 4, 1}}, {1, {1.0, 4, 0}}, {0, {2.0, 4, 1}}, {1, {3.0, 4, 0}}, {2, {4.0, 4, 1}}};
-    for (const auto& [l, mark] : marks) {
-        t.lanes[l].turnouts.push_back(mark);
-        check(t, l);
-    }
+    for (const auto& [l, request] : requests) check(t, l, request);
     EXPECT_EQ(texts(t), (std::vector<std::string>{
                             "l'aiguille 4 est mise en position 1 par itinéraire 1, train 1 « a » puis en position 0 "
                             "par itinéraire 1, train 2 « b », à moins de 10 s d'écart.",
                             "l'aiguille 4 est mise en position 0 par itinéraire 1, train 2 « b » puis en position 1 "
                             "par itinéraire 1, train 3 « c », à moins de 10 s d'écart."}));
+}
+
+TEST(TimelineChecks, ATurnoutFoughtOverIsSeenAtTheRepeatOfARequestAndToldOnce)
+{
+    // Train 1 asked for turnout 6 at 1 long ago and repeats its request every
+    // pass; train 2 sets it to 0 every 10 s and train 1 sets it back 20 ms
+    // later, 1,449 times.
+    Timeline t;
+    t.lanes = {lane(1, "a"), lane(2, "b")};
+    TurnoutClashCheck check;
+    check(t, 0, {0.0, 6, 1});
+    for (int n = 0; n < 1449; ++n) {
+        double when = 100.0 + 10.0 * n;
+        check(t, 1, {when, 6, 0});
+        check(t, 0, {when + 0.02, 6, 1});
+    }
+    ASSERT_EQ(texts(t), (std::vector<std::string>{
+                            "l'aiguille 6 est mise en position 0 par itinéraire 1, train 2 « b » puis en position 1 "
+                            "par itinéraire 1, train 1 « a », à moins de 10 s d'écart."}));
+    EXPECT_DOUBLE_EQ(t.warnings[0].time, 100.02);
+    EXPECT_EQ(t.warnings[0].lane, 0);
 }
 
 TEST(TimelineChecks, OneLocomotiveByTwoTrainsOnlyWhileBothDriveIt)
@@ -136,46 +153,90 @@ TEST(TimelineChecks, LoopAndAlarmAreToldOnceEach)
     EXPECT_EQ(t.warnings[0].time, 10.0);
 }
 
-TEST(TimelineChecks, AtTheEndAWaitIsLostOrUnscriptedNeverBoth)
+TEST(TimelineChecks, AReportIsLostWhenALaterOneOfTheSameReadSetsItBackToZero)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::set<int> lost;
+    } cases[] = {
+        {"2 at 1 then back at 0", {212, 210}, {2}},
+        {"2 at 1 among other bytes, then 0", {0, 212, 105, 210}, {2}},
+        {"2 at 0 then at 1", {210, 212}, {}},
+        {"2 at 1, 0, then 1 again", {212, 210, 212}, {}},
+        {"2 at 1 then 3 at 1 with 2 kept", {212, 216}, {}},
+        {"2 at 1, then 3 at 1 clearing 2", {212, 214}, {2}},
+        {"the other group", {232, 230}, {6}},
+        {"a lone report", {212}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(reportsLostIn(c.bytes), c.lost);
+    }
+}
+
+TEST(TimelineChecks, ALostReportIsToldAtTheReadOncePerLaneAndDetector)
 {
     const std::string lostText =
-        "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2 sans fin : son compte rendu à 1 est arrivé "
-        "avec un autre qui le remet à 0, et la marche ne garde que le dernier état de chaque groupe.";
+        "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2 : son compte rendu à 1 est arrivé avec un "
+        "autre qui le remet à 0, et la marche ne garde que le dernier état de chaque groupe.";
+    Timeline t;
+    t.lanes = {lane(1, "a"), lane(2, "b"), lane(3, "c")};
+    t.lanes[0].steps = {step(1, 3, 10, 60, kLoopCode + 2)};
+    t.lanes[1].steps = {step(1, 4, 10, 60, kLoopCode + 2)};
+    t.lanes[1].finishedAt = 10.0;                            // finished: not waiting
+    t.lanes[2].steps = {step(1, 5, 10, 60, kLoopCode + 3)};  // waits on another detector
+    TimelineChecks checks(true);
+    checks.stationRead(t, 0, {212, 210}, 12.0);
+    checks.stationRead(t, 0, {212, 210}, 13.0);
+    ASSERT_EQ(texts(t), std::vector<std::string>{lostText});
+    EXPECT_EQ(t.warnings[0].time, 12.0);
+    EXPECT_EQ(t.warnings[0].lane, 0);
+
+    // Lanes of an itinerary that closed are not looked at; at the end, a
+    // wait whose report was lost is not also unscripted.
+    Timeline closed = t;
+    closed.warnings.clear();
+    TimelineChecks later(true);
+    later.stationRead(closed, 3, {212, 210}, 14.0);
+    EXPECT_TRUE(closed.warnings.empty());
+    later.laneCut(closed, 0, 60.0);
+    EXPECT_EQ(texts(closed), std::vector<std::string>{"la simulation s'arrête (--until) : itinéraire 1, train 1 « a » "
+                                                      "n'a pas fini (étape 1)."});
+}
+
+TEST(TimelineChecks, AtTheEndAWaitNeverReportedByTheScriptIsTold)
+{
     const std::string silentText =
         "itinéraire 1, train 1 « a », étape 1 : attente du détecteur 2, que le script ne signale jamais.";
     struct Case {
         const char* what;
         LostReports lost;
-        std::string expected;
-        double time;
+        bool silent;
     } cases[] = {
-        {"report lost during the wait", {{2, 12.0}}, lostText, 12.0},
-        {"lost when the wait began", {{2, 10.0}}, lostText, 10.0},
-        {"lost before the wait began", {{2, 9.0}}, silentText, 10.0},
-        {"another detector's report lost", {{3, 12.0}}, silentText, 10.0},
+        {"report lost during the wait", {{2, 12.0}}, false},
+        {"lost when the wait began", {{2, 10.0}}, false},
+        {"lost before the wait began", {{2, 9.0}}, true},
+        {"another detector's report lost", {{3, 12.0}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Timeline t;
         t.lanes = {lane(1, "a")};
         t.lanes[0].steps = {step(1, 3, 10, 60, kLoopCode + 2)};
-        checkReportLost(t, 0, c.lost);
         checkScriptSilence(t, 0, c.lost);
-        ASSERT_EQ(texts(t), std::vector<std::string>{c.expected});
-        EXPECT_EQ(t.warnings[0].time, c.time);
+        EXPECT_EQ(texts(t), c.silent ? std::vector<std::string>{silentText} : std::vector<std::string>{});
+        if (c.silent) EXPECT_EQ(t.warnings[0].time, 10.0);
     }
 
     // A finished train, or one waiting on a detector the station has not, is
-    // neither.
+    // not told.
     Timeline t;
     t.lanes = {lane(1, "a"), lane(2, "b")};
     t.lanes[0].steps = {step(1, 3, 10, 60, kLoopCode + 2)};
     t.lanes[0].finishedAt = 60.0;
     t.lanes[1].steps = {step(1, 5, 10, 60, kLoopCode + 9)};
-    for (int l : {0, 1}) {
-        checkReportLost(t, l, {{2, 12.0}, {9, 12.0}});
-        checkScriptSilence(t, l, {});
-    }
+    for (int l : {0, 1}) checkScriptSilence(t, l, {});
     EXPECT_TRUE(t.warnings.empty());
 }
 

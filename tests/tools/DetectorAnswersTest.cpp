@@ -1,7 +1,8 @@
 // The station's answers to detector waits, on the virtual clock: the report
-// at 1 after the delay and at 0 a second later, each report alone on the
-// line with its group's other detectors as last reported, no answer for a
-// detector the station has not, nothing once the answers are gone.
+// at 1 after the delay and at 0 a second later, each report at its time (two
+// due at once arrive together) with its group's other detectors as last
+// reported, no answer for a detector the station has not, nothing once the
+// answers are gone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,20 +41,16 @@ TEST(DetectorAnswers, ReportAtOneAfterTheDelayThenAtZeroASecondLater)
     EXPECT_EQ(s.readAt(30.0), std::vector<uint8_t>{});
 }
 
-TEST(DetectorAnswers, EachReportWaitsUntilTheLastOneWasRead)
+TEST(DetectorAnswers, ReportsDueTogetherGoOutTogetherInTheOrderTheyFellDue)
 {
     AnsweringStation s;
     s.answers->waitBegan(2, 1.0);
     s.answers->waitBegan(3, 1.0);
-    // Due together, they go out one read after the other; the group keeps
-    // the state the station last reported for the other detector.
-    const std::vector<std::vector<uint8_t>> reads = {
-        {210 + 2}, {210 + 2 + 4}, {210 + 4}, {210},  // 2 and 3 at 1, then back at 0 in the same order
-    };
-    std::vector<std::vector<uint8_t>> got;
-    for (double t : {5.0, 5.0, 6.0, 6.0}) got.push_back(s.readAt(t));
-    EXPECT_EQ(got, reads);
-    EXPECT_FALSE(s.station.codesUnread());
+    // The group keeps the state the station last reported for the other
+    // detector; nothing waits for the program to read.
+    EXPECT_EQ(s.readAt(5.0), (std::vector<uint8_t>{210 + 2, 210 + 2 + 4}));
+    EXPECT_EQ(s.readAt(6.0), (std::vector<uint8_t>{210 + 4, 210}));
+    EXPECT_EQ(s.readAt(30.0), std::vector<uint8_t>{});
 }
 
 TEST(DetectorAnswers, NoAnswerForADetectorTheStationHasNorOnceGone)
