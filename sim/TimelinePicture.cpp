@@ -105,6 +105,18 @@ void drawTurnoutGlyph(QPainter& p, QPointF centre)
     p.drawPolygon(diamond);
 }
 
+// A mark's label over the glyphs of the marks it counts.
+void drawMarkLabel(QPainter& p, QPointF baseline, const QString& text, const QFont& font, const QColor& colour)
+{
+    QFontMetrics metrics(font);
+    p.fillRect(QRectF(baseline.x() - 1, baseline.y() - metrics.ascent(), metrics.horizontalAdvance(text) + 2,
+                      metrics.height()),
+               QColor(255, 255, 255, 210));
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(baseline, text);
+}
+
 void drawWarningGlyph(QPainter& p, QPointF top, int number)
 {
     QPolygonF triangle;
@@ -452,9 +464,8 @@ void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double t
                      x + kLabelGap + markMetrics.horizontalAdvance(turnoutCounts(counts)) + 3);
         for (std::size_t k = i; k < next; ++k)
             drawTurnoutGlyph(p, QPointF(xOf(lane.turnouts[k].time), top + kTurnoutRow + 8));
-        p.setFont(markFont);
-        p.setPen(QColor(110, 70, 10));
-        p.drawText(QPointF(x + kLabelGap, top + kTurnoutRow + 12), turnoutCounts(counts));
+        drawMarkLabel(p, QPointF(x + kLabelGap, top + kTurnoutRow + 12), turnoutCounts(counts), markFont,
+                      QColor(110, 70, 10));
         i = next;
     }
     for (std::size_t i = 0; i < lane.sounds.size();) {
@@ -473,9 +484,8 @@ void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double t
             p.setPen(lane.sounds[k].alarm ? QColor(200, 0, 0) : kSoundColour);
             p.drawText(QPointF(xOf(lane.sounds[k].time) - 4, top + kSoundRow + 13), QStringLiteral("♪"));
         }
-        p.setFont(markFont);
-        p.setPen(alarm ? QColor(200, 0, 0) : kSoundColour);
-        p.drawText(QPointF(x + 6, top + kSoundRow + 12), soundCounts(counts));
+        drawMarkLabel(p, QPointF(x + 6, top + kSoundRow + 12), soundCounts(counts), markFont,
+                      alarm ? QColor(200, 0, 0) : kSoundColour);
         i = next;
     }
 }

@@ -1,8 +1,12 @@
 #include "app/windows/SimulationWindow.h"
 
+#include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +17,7 @@
 
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/WindowFonts.h"
+#include "run/ItineraryFiles.h"
 #include "sim/Simulation.h"
 #include "sim/TimelinePicture.h"
 
@@ -24,14 +29,21 @@ TimelineView::TimelineView(SimulationWindow& window) : window_(window)
     setMouseTracking(true);
 }
 
+TimelinePicture TimelineView::picture() const
+{
+    TimelinePicture picture(*timeline_, scale_);
+    picture.setItineraryNames(itineraryNames_);
+    return picture;
+}
+
 void TimelineView::display(const Timeline* timeline, double scale)
 {
     timeline_ = timeline;
     scale_ = scale;
     if (timeline_) {
-        TimelinePicture picture(*timeline_, scale_);
-        scale_ = picture.pixelsPerSecond();
-        setFixedSize(picture.size());
+        TimelinePicture shown = picture();
+        scale_ = shown.pixelsPerSecond();
+        setFixedSize(shown.size());
     }
     update();
 }
@@ -40,16 +52,25 @@ void TimelineView::paintEvent(QPaintEvent*)
 {
     if (!timeline_) return;
     QPainter painter(this);
-    TimelinePicture(*timeline_, scale_).paint(painter);
+    TimelinePicture shown = picture();
+    shown.paint(painter);
+    // The scroll area moves the view left as it scrolls: the names follow.
+    if (x() < 0) shown.paintLaneNames(painter, -x());
 }
 
 bool TimelineView::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip && timeline_) {
         auto* help = static_cast<QHelpEvent*>(event);
-        TimelinePicture picture(*timeline_, scale_);
-        if (std::optional<TimelinePicture::Hit> hit = picture.stepAt(help->pos())) {
-            QToolTip::showText(help->globalPos(), stepDescription(*hit->lane, *hit->step), this);
+        TimelinePicture shown = picture();
+        std::optional<QString> text = shown.summaryAt(help->pos());
+        if (!text) {
+            if (std::optional<TimelinePicture::Hit> hit = shown.stepAt(help->pos())) {
+                text = stepDescription(*hit->lane, *hit->step);
+            }
+        }
+        if (text) {
+            QToolTip::showText(help->globalPos(), *text, this);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -95,13 +116,43 @@ SimulationWindow::SimulationWindow(QWidget* parent) : QWidget(parent), timeline_
     summary_->setObjectName(QStringLiteral("Resume"));
     bar->addWidget(summary_, 1);
 
+    auto* fields = new QHBoxLayout;
+    fields->addWidget(new QLabel(QStringLiteral("Script de la station :"), this));
+    script_ = new QLineEdit(this);
+    script_->setObjectName(QStringLiteral("ScriptStation"));
+    script_->setPlaceholderText(QStringLiteral("aucun : réponses automatiques des détecteurs"));
+    fields->addWidget(script_, 1);
+    fields->addWidget(button("ChoisirScript", QStringLiteral("Choisir…"), [this] {
+        QString file = QFileDialog::getOpenFileName(this, QStringLiteral("Script de la station"), QString(),
+                                                    QStringLiteral("Scripts (*.txt);;Tous les fichiers (*)"));
+        if (!file.isEmpty()) script_->setText(file);
+    }));
+    auto* after = new QLabel(QStringLiteral("Réponse des détecteurs après :"), this);
+    fields->addWidget(after);
+    detectorAfter_ = new QDoubleSpinBox(this);
+    detectorAfter_->setObjectName(QStringLiteral("DelaiReponse"));
+    detectorAfter_->setLocale(QLocale(QLocale::French, QLocale::France));
+    detectorAfter_->setDecimals(1);
+    detectorAfter_->setRange(0, 3600);
+    detectorAfter_->setSuffix(QStringLiteral(" s"));
+    detectorAfter_->setValue(kDefaultDetectorAfter);
+    after->setBuddy(detectorAfter_);
+    fields->addWidget(detectorAfter_);
+    // A script answers in place of the automatic answers.
+    connect(script_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { detectorAfter_->setEnabled(text.trimmed().isEmpty()); });
+
     view_ = new TimelineView(*this);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("Defilement"));
     scroll_->setWidget(view_);
     scroll_->setBackgroundRole(QPalette::Base);
 
+    // Scrolling moves the picture without painting it: the pinned names are painted again.
+    connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, view_, [this] { view_->update(); });
+
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
 }
@@ -111,13 +162,24 @@ SimulationWindow::~SimulationWindow() = default;
 void SimulationWindow::refresh()
 {
     attempt(this, QStringLiteral("La simulation"), [this] {
-        auto timeline = std::make_unique<Timeline>(simulate({}, nullptr));
+        auto timeline = std::make_unique<Timeline>(simulate(options(), nullptr));
+        std::vector<std::string> names = readItineraryCatalogIfAny();
         timeline_ = std::move(timeline);
-        summary_->setText(QStringLiteral("Durée simulée : %1 s — %2 alerte(s)")
-                              .arg(QString::number(timeline_->duration, 'f', 3))
+        view_->setItineraryNames(std::move(names));
+        summary_->setText(QStringLiteral("Durée simulée : %1 — %2 alerte(s)")
+                              .arg(secondsText(timeline_->duration))
                               .arg(timeline_->warnings.size()));
         fitToWindow();
     });
+}
+
+SimulationOptions SimulationWindow::options() const
+{
+    SimulationOptions options;
+    options.detectorAfter = detectorAfter_->value();
+    QString script = script_->text().trimmed();
+    if (!script.isEmpty()) options.script = std::filesystem::path(script.toStdString());
+    return options;
 }
 
 double SimulationWindow::scale() const
