@@ -38,7 +38,7 @@ void VirtualClock::waitUntil(double deadline, bool letEventsRun)
 {
     // Scheduled actions are the outside world (bytes arriving, a key pressed):
     // they happen whether or not the thread is held.
-    advanceTo(deadline);
+    advanceTo(deadline + overrun_);
     if (letEventsRun) yield();
 }
 
@@ -57,9 +57,9 @@ void VirtualClock::idle(double maxSeconds)
         action();
     }
     if (woken) {
-        runDue();
+        advanceTo(now_ + overrun_);
     } else {
-        advanceTo(until);
+        advanceTo(until + overrun_);
     }
     yield();
 }

@@ -10,6 +10,11 @@
 
 namespace ferovia {
 
+// A real wait returns a little after its end: the time the dry run gives
+// each wait of the run (VirtualClock::setWaitOverrun), far below a byte's
+// time on the line and far above the rounding of the clock's sums.
+constexpr double kRealWaitOverrun = 1e-6;
+
 class VirtualClock : public Clock, public EventPump {
 public:
     explicit VirtualClock(double start = 0.0, double timeOfDayAtStart = 36000.0)
@@ -19,6 +24,13 @@ public:
 
     double now() override { return now_; }
     double timeOfDay() override;
+
+    // How long after its end every wait returns (waitUntil past its deadline,
+    // idle past its wake or its time), as on a real clock, where a wait never
+    // returns at the very instant it ends: a step whose time equals what its
+    // commands waited then ends on the same pass as on a real line. 0 (the
+    // default) for exact times; kept for every later wait.
+    void setWaitOverrun(double seconds) { overrun_ = seconds; }
 
     void yield() override;
     void waitUntil(double deadline, bool letEventsRun) override;
@@ -42,6 +54,7 @@ private:
 
     double now_;
     double dayOffset_;
+    double overrun_ = 0;
     struct Action {
         std::function<void()> run;
         bool wakes;

@@ -116,6 +116,7 @@ Timeline simulate(const SimulationOptions& options, std::ostream* trace)
 
     Timeline timeline;
     VirtualClock clock(0.0);
+    clock.setWaitOverrun(kRealWaitOverrun);
     SimulationClock runClock(clock, options.until);
     InProcessStation station(clock, std::move(settings), kLineByteSeconds, InProcessStation::Records::none);
     TimelineChecks checks(options.script.has_value());

@@ -8,7 +8,14 @@ ScriptPlayer::ScriptPlayer(std::vector<ScriptRule> rules) : rules_(std::move(rul
 {
     for (const ScriptRule& rule : rules_) {
         longest_ = std::max(longest_, rule.received.size());
-        if (rule.trigger == ScriptRule::Trigger::At) schedule(rule, rule.seconds);
+    }
+}
+
+void ScriptPlayer::booted(double now)
+{
+    std::erase_if(waiting_, [](const ScriptAction& a) { return a.fromBoot; });
+    for (const ScriptRule& rule : rules_) {
+        if (rule.trigger == ScriptRule::Trigger::At) schedule(rule, now + rule.seconds);
     }
 }
 
@@ -51,7 +58,7 @@ void ScriptPlayer::schedule(const ScriptRule& rule, double due)
     // After every action due at the same time or earlier, so equal times keep their order.
     auto place = std::upper_bound(waiting_.begin(), waiting_.end(), due,
                                   [](double t, const ScriptAction& a) { return t < a.due; });
-    waiting_.insert(place, ScriptAction{due, rule.send, rule.exit, rule.line});
+    waiting_.insert(place, ScriptAction{due, rule.send, rule.exit, rule.line, rule.trigger == ScriptRule::Trigger::At});
 }
 
 }  // namespace ferovia

@@ -1,7 +1,8 @@
 #pragma once
 // Plays a station script against what happens on the line: which codes are
-// due to be sent, and when. Pure: times are seconds since the start, given
-// by the caller, so the rules are tested without waiting.
+// due to be sent, and when. Pure: times are seconds on the caller's clock,
+// given by the caller, so the rules are tested without waiting. The "at"
+// rules count from the station's boot (booted): none is due before it.
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,7 +15,8 @@ struct ScriptAction {
     double due = 0;
     std::vector<uint8_t> send;
     bool exit = false;
-    int line = 0;  // of the rule in the script
+    int line = 0;           // of the rule in the script
+    bool fromBoot = false;  // an "at" rule's action
 };
 
 class ScriptPlayer {
@@ -24,6 +26,10 @@ public:
     // A byte from the PC at time now: every "after" rule whose bytes have just
     // been received in a row schedules its action (wait seconds later).
     void received(uint8_t byte, double now);
+    // The station booted at time now: the "at" rules start over from now,
+    // those still waiting from an earlier boot are dropped (the station's
+    // program restarts).
+    void booted(double now);
     // A program opened the port at time now.
     void portOpened(double now);
 

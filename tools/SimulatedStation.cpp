@@ -24,6 +24,7 @@ SimulatedStation::SimulatedStation(SimulatedStationSettings settings, Clock& clo
       start_(clock.now()),
       player_(settings_.script)
 {
+    if (!settings_.seesPortOpenings) player_.booted(0.0);
 }
 
 double SimulatedStation::elapsed() const
@@ -44,8 +45,10 @@ void SimulatedStation::portOpened()
     if (ended_) return;
     double now = elapsed();
     // Only the first program to open the port raises DTR and restarts it.
-    if (openCount_++ == 0) bootEnds_ = now + settings_.bootSeconds;
+    bool boots = openCount_++ == 0;
+    if (boots) bootEnds_ = now + settings_.bootSeconds;
     logLine(now, "port ouvert par un programme");
+    if (boots) player_.booted(now);
     player_.portOpened(now);
 }
 

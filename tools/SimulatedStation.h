@@ -2,11 +2,13 @@
 // The simulated Arduino station, whatever carries its bytes: it logs every
 // byte the program sends with its time and the command it completes, plays
 // the script, and sends the codes due to the program. Time is read on the
-// clock given and counted from the station's start, so the same rules run on
-// the real clock (station-sim, over a pseudo-terminal) and on the virtual one
-// (in-process, in tests).
+// clock given, so the same rules run on the real clock (station-sim, over a
+// pseudo-terminal) and on the virtual one (in-process: tests, the dry run).
+// The "at" rules count from the station's boot, the opening of its port by a
+// program when none held it: each boot starts them over. A station that
+// cannot see its port opened boots when it starts.
 //
-// Log lines are "   2.500 text": seconds since the start, then what
+// Log lines are "   2.500 text": seconds since the station's start, then what
 // happened; a log stream in a failed state is left alone (nothing is
 // formatted for it). Codes only go out while a program holds the port, as a real
 // station's bytes are lost while no one listens.
@@ -47,11 +49,12 @@ public:
     // when the program no longer reads.
     using Sender = std::function<std::size_t(std::span<const uint8_t> codes)>;
 
-    // The station starts now on clock; "at" rules count from here. clock, log
-    // and send must outlive the station.
+    // The station starts now on clock. clock, log and send must outlive the
+    // station.
     SimulatedStation(SimulatedStationSettings settings, Clock& clock, std::ostream& log, Sender send);
 
-    // A program opened the port: the "after open" rules start.
+    // A program opened the port: the "after open" rules start, and the "at"
+    // rules when it boots the station.
     void portOpened();
     // A program closed the port; true when no program holds it any more
     // (codes the last one left unread are then the carrier's to drop).

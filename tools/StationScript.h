@@ -2,7 +2,8 @@
 // The script of the simulated station: what it sends, and when.
 //
 // One rule per line; '#' starts a comment; blank lines are allowed.
-//   at SECONDS send CODES            at that time after the start
+//   at SECONDS send CODES            at that time after the station's boot (the
+//                                    opening of its port by a program)
 //   at SECONDS exit                  ends the simulation
 //   after CODES [wait SECONDS] send CODES
 //                                    each time these bytes have been received in a row
@@ -22,7 +23,7 @@ namespace ferovia {
 struct ScriptRule {
     enum class Trigger { At, AfterBytes, AfterOpen };
     Trigger trigger = Trigger::At;
-    double seconds = 0;             // At: since the start; otherwise the wait after the trigger
+    double seconds = 0;             // At: since the station's boot; otherwise the wait after the trigger
     std::vector<uint8_t> received;  // AfterBytes: the bytes that trigger it
     std::vector<uint8_t> send;      // empty when the rule ends the simulation
     bool exit = false;

@@ -101,18 +101,18 @@ protected:
 TEST_F(StationSim, LogsAndDecodesTrafficAndAnswersFromScriptAndKeyboard)
 {
     dir.write("script.txt",
-              "at 0 send 9                        # nobody holds the port yet: lost\n"
+              "at 0 send 9                        # at the boot: the opening of the port\n"
               "after open wait 0.1 send 250\n"
               "after 5,1,112 wait 0.2 send 211    # the train reaches detector 1\n");
     ChildProcess sim = start({"--com", "7", "--script", (dir.path() / "script.txt").string(), "--boot", "0"});
     ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string(), kPatience));
     ASSERT_TRUE(fs::is_symlink(link));
     EXPECT_TRUE(fs::read_symlink(link).string().starts_with("/dev/pts/"));
-    ASSERT_TRUE(sim.waitForLine("non envoyé, aucun programme n'a ouvert le port : 9 (ligne 1 du script)", kPatience));
 
     int port = openSerial(link);
     ASSERT_GE(port, 0) << std::strerror(errno);
-    EXPECT_EQ(readBytes(port, 1), std::vector<uint8_t>{250});
+    EXPECT_EQ(readBytes(port, 2), (std::vector<uint8_t>{9, 250}));
+    EXPECT_TRUE(sim.waitForLine("envoyé : 9 (ligne 1 du script)", kPatience));
     EXPECT_TRUE(sim.waitForLine("envoyé : 250 (ligne 2 du script)", kPatience));
 
     const std::vector<uint8_t> sent = {5, 1,   112,  0xFF, 0xFE, 0x52, 0x01, 0x8B, 0xD8,
@@ -172,11 +172,15 @@ TEST_F(StationSim, IgnoresWhatComesDuringItsBootAfterEachOpening)
 
 TEST_F(StationSim, AScriptExitEndsItAndRemovesTheLink)
 {
+    // "at" counts from the boot: nothing ends before a program opens the port.
     dir.write("script.txt", "at 0.3 exit\n");
     ChildProcess sim = start({"--com", "7", "--script", "script.txt"});
     sim.closeInput();
+    ASSERT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string(), kPatience));
+    int port = openSerial(link);
+    ASSERT_GE(port, 0) << std::strerror(errno);
     EXPECT_EQ(sim.waitFor(kPatience), 0);
-    EXPECT_TRUE(sim.waitForLine("Station simulée sur COM7 : " + link.string(), kPatience));
+    ::close(port);
     EXPECT_TRUE(sim.waitForLine("fin de la simulation (ligne 1 du script)", kPatience));
     EXPECT_FALSE(present(link));
     EXPECT_TRUE(fs::is_directory(link.parent_path()));

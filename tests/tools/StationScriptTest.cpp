@@ -134,19 +134,32 @@ std::vector<std::pair<double, std::vector<uint8_t>>> sends(std::vector<ScriptAct
 
 }  // namespace
 
-TEST(ScriptPlayer, TimedRulesComeDueInTimeOrder)
+TEST(ScriptPlayer, TimedRulesCountFromTheBootAndComeDueInTimeOrder)
 {
     ScriptPlayer player(parseStationScript("at 2 send 2\nat 0.5 send 1\nat 2 send 3\nat 5 exit\n", "s"));
-    EXPECT_EQ(player.nextDue(), 0.5);
-    EXPECT_TRUE(player.takeDue(0.4).empty());
+    EXPECT_FALSE(player.nextDue());  // nothing before the station boots
+    player.booted(10);
+    EXPECT_EQ(player.nextDue(), 10.5);
+    EXPECT_TRUE(player.takeDue(10.4).empty());
     using Sends = std::vector<std::pair<double, std::vector<uint8_t>>>;
-    EXPECT_EQ(sends(player.takeDue(0.5)), (Sends{{0.5, {1}}}));
-    EXPECT_EQ(sends(player.takeDue(3.0)), (Sends{{2, {2}}, {2, {3}}}));  // late ones all come, script order kept
-    std::vector<ScriptAction> last = player.takeDue(10);
+    EXPECT_EQ(sends(player.takeDue(10.5)), (Sends{{10.5, {1}}}));
+    EXPECT_EQ(sends(player.takeDue(13.0)), (Sends{{12, {2}}, {12, {3}}}));  // late ones all come, script order kept
+    std::vector<ScriptAction> last = player.takeDue(20);
     ASSERT_EQ(last.size(), 1u);
     EXPECT_TRUE(last[0].exit);
     EXPECT_EQ(last[0].line, 4);
     EXPECT_FALSE(player.nextDue());
+}
+
+TEST(ScriptPlayer, ABootStartsTheTimedRulesOverAndKeepsTheOthersWaiting)
+{
+    ScriptPlayer player(parseStationScript("at 1 send 1\nafter 5 wait 3 send 9\nat 4 send 4\n", "s"));
+    player.booted(0);
+    player.received(5, 0.5);  // due at 3.5
+    using Sends = std::vector<std::pair<double, std::vector<uint8_t>>>;
+    EXPECT_EQ(sends(player.takeDue(1.0)), (Sends{{1, {1}}}));
+    player.booted(2);  // "at 4" of the first boot is dropped
+    EXPECT_EQ(sends(player.takeDue(10)), (Sends{{3, {1}}, {3.5, {9}}, {6, {4}}}));
 }
 
 TEST(ScriptPlayer, AfterRulesFireEachTimeTheirBytesArriveInARow)
