@@ -1,9 +1,12 @@
 #include "sim/Simulation.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "base/Captions.h"
 #include "base/DataFiles.h"
@@ -98,6 +101,62 @@ private:
     std::string kept_;
 };
 
+// Passes on a caption only when its text changed: the run sets every caption
+// of each train on each pass, a few changes among them. Controls are found by
+// where their name lies (the run names them by constants) in a small table,
+// then checked by name; past the table's room, every caption is passed on.
+class ChangedCaptions : public Captions {
+public:
+    explicit ChangedCaptions(Captions& out) : out_(out) {}
+    void setCaption(std::string_view control, std::string_view text) override
+    {
+        Shown* shown = find(control.data());
+        if (shown && shown->control == control && same(shown->text, text)) return;
+        if (shown) {
+            shown->control.assign(control);
+            shown->text.assign(text);
+        }
+        out_.setCaption(control, text);
+    }
+
+private:
+    struct Shown {
+        const char* where = nullptr;
+        std::string control;
+        std::string text;
+    };
+    static constexpr std::size_t kRoom = 256;  // a power of two
+
+    static bool same(const std::string& a, std::string_view b)
+    {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < b.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    // The entry of the name at where, made when new; nullptr once the table
+    // is full.
+    Shown* find(const char* where)
+    {
+        std::size_t i = (reinterpret_cast<std::uintptr_t>(where) >> 3) & (kRoom - 1);
+        for (std::size_t probes = 0; probes < kRoom; ++probes, i = (i + 1) & (kRoom - 1)) {
+            if (shown_[i].where == where) return &shown_[i];
+            if (shown_[i].where == nullptr) {
+                if (used_ + 1 >= kRoom) return nullptr;
+                ++used_;
+                shown_[i].where = where;
+                shown_[i].text.assign(1, '\0');  // never a caption's text: the first one is passed on
+                return &shown_[i];
+            }
+        }
+        return nullptr;
+    }
+
+    Captions& out_;
+    std::array<Shown, kRoom> shown_{};
+    std::size_t used_ = 0;
+};
+
 class NeverPressed : public EscapeKey {
 public:
     bool pressedSinceLastQuery() override { return false; }
@@ -132,7 +191,8 @@ Timeline simulate(const SimulationOptions& options, std::ostream* trace)
     std::ostringstream discarded;
     TraceBuffer buffer(trace ? trace->rdbuf() : discarded.rdbuf());
     std::ostream out(&buffer);
-    PrintedCaptions printed(out);
+    PrintedCaptions printedEachChange(out);
+    ChangedCaptions printed(printedEachChange);
     NoCaptions silent;
     Captions& captions = trace ? static_cast<Captions&>(printed) : silent;
     TracedSound sound(writer, out, trace != nullptr);
