@@ -105,6 +105,16 @@ void drawTurnoutGlyph(QPainter& p, QPointF centre)
     p.drawPolygon(diamond);
 }
 
+// The x span the painter's clip leaves to paint, all of it without a clip:
+// what lies wholly outside is not drawn (a window shows a part of a long
+// picture at a time).
+std::pair<double, double> paintedSpan(const QPainter& p)
+{
+    if (!p.hasClipping()) return {-1e300, 1e300};
+    QRectF clip = p.clipBoundingRect();
+    return {clip.left() - 50, clip.right() + 50};
+}
+
 // A mark's label over the glyphs of the marks it counts.
 void drawMarkLabel(QPainter& p, QPointF baseline, const QString& text, const QFont& font, const QColor& colour)
 {
@@ -421,9 +431,11 @@ void TimelinePicture::paintSteps(QPainter& p, const TimelineLane& lane, double b
     QFont barFont = pictureFont(10, true);
     QFontMetrics barMetrics(barFont);
     p.setFont(barFont);
+    const auto [left, right] = paintedSpan(p);
     for (const TimelineStep& step : lane.steps) {
         double x0 = xOf(step.start);
         double width = std::max((step.end - step.start) * scale_, 1.0);
+        if (x0 > right || x0 + width < left) continue;
         QRectF bar(x0, barTop, width, kBarHeight);
         p.setPen(QPen(kBarOutline, kBarOutlineWidth));
         p.setBrush(speedColour(step.fields.Speed));
@@ -452,6 +464,9 @@ void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double t
     QFont markFont = pictureFont(10);
     QFontMetrics markMetrics(markFont);
     p.setFont(markFont);
+    // Groups are made from the first mark on, so that they stay the same
+    // whatever part is painted.
+    const auto [left, right] = paintedSpan(p);
     for (std::size_t i = 0; i < lane.turnouts.size();) {
         double x = xOf(lane.turnouts[i].time);
         std::map<std::pair<int, int>, int> counts;
@@ -462,6 +477,10 @@ void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double t
         } while (next < lane.turnouts.size() &&
                  xOf(lane.turnouts[next].time) - 6 <
                      x + kLabelGap + markMetrics.horizontalAdvance(turnoutCounts(counts)) + 3);
+        if (x > right || xOf(lane.turnouts[next - 1].time) + 400 < left) {
+            i = next;
+            continue;
+        }
         for (std::size_t k = i; k < next; ++k)
             drawTurnoutGlyph(p, QPointF(xOf(lane.turnouts[k].time), top + kTurnoutRow + 8));
         drawMarkLabel(p, QPointF(x + kLabelGap, top + kTurnoutRow + 12), turnoutCounts(counts), markFont,
@@ -479,6 +498,10 @@ void TimelinePicture::paintMarks(QPainter& p, const TimelineLane& lane, double t
             ++next;
         } while (next < lane.sounds.size() &&
                  xOf(lane.sounds[next].time) - 4 < x + 6 + markMetrics.horizontalAdvance(soundCounts(counts)) + 3);
+        if (x > right || xOf(lane.sounds[next - 1].time) + 400 < left) {
+            i = next;
+            continue;
+        }
         p.setFont(pictureFont(13, true));
         for (std::size_t k = i; k < next; ++k) {
             p.setPen(lane.sounds[k].alarm ? QColor(200, 0, 0) : kSoundColour);
@@ -584,8 +607,10 @@ std::optional<QString> TimelinePicture::summaryAt(QPointF point) const
 
 void TimelinePicture::paintLoopBacks(QPainter& p, const TimelineLane& lane, double barTop) const
 {
+    const auto [left, right] = paintedSpan(p);
     for (double when : lane.loopBacks) {
         double x = xOf(when);
+        if (x < left || x > right) continue;
         p.setPen(QPen(kLoopColour, kLoopPenWidth));
         p.drawLine(QPointF(x, barTop - 3), QPointF(x, barTop + kBarHeight + 3));
         p.setFont(pictureFont(13, true));

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -48,10 +49,13 @@ void TimelineView::display(const Timeline* timeline, double scale)
     update();
 }
 
-void TimelineView::paintEvent(QPaintEvent*)
+void TimelineView::paintEvent(QPaintEvent* event)
 {
     if (!timeline_) return;
     QPainter painter(this);
+    // The picture draws only what meets the part to paint: a long timeline
+    // zoomed in stays quick.
+    painter.setClipRect(event->rect());
     TimelinePicture shown = picture();
     shown.paint(painter);
     // The scroll area moves the view left as it scrolls: the names follow.
