@@ -123,6 +123,20 @@ TEST(TimelineChecks, OneLocomotiveByTwoTrainsOnlyWhileBothDriveIt)
         for (const TimelineWarning& w : t.warnings) times.push_back(w.time);
         EXPECT_EQ(times, c.expected);  // one warning per pair and address, however many steps overlap
     }
+
+    // Long lanes whose steps fall out of step: the one overlap of one address
+    // lies late in both, past steps of each that end before the other's.
+    Timeline t;
+    t.lanes = {lane(1, "a"), lane(2, "b")};
+    for (int i = 0; i < 300; ++i) {
+        t.lanes[0].steps.push_back(step(i + 1, i == 250 ? 7 : 3, 2.0 * i, 2.0 * i + 2));
+        t.lanes[1].steps.push_back(step(i + 1, i == 167 ? 7 : 4, 3.0 * i, 3.0 * i + 3));
+    }
+    checkSharedLocomotive(t, 0);
+    ASSERT_EQ(texts(t),
+              std::vector<std::string>{"itinéraire 1 : les trains 1 « a » et 2 « b » commandent en même temps "
+                                       "la locomotive d'adresse 7."});
+    EXPECT_EQ(t.warnings[0].time, 501.0);
 }
 
 TEST(TimelineChecks, LoopAndAlarmAreToldOnceEach)
