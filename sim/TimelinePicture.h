@@ -10,10 +10,11 @@
 // Marks that would cover one another are never left out: they share one
 // label that counts them ("6→0 ×3, 6→1 ×2"). Below kSummaryBelow pixels per
 // second a lane is no longer drawn step by step but as slices of equal time
-// (the axis ticks' spacing, at least 120 pixels), each one a bar telling the
+// (a round duration, at least 120 pixels wide), each one a bar telling the
 // shares of the time moving, waiting on a detector and stopped, with the
 // turnout commands, sounds and loops back of the slice counted; zooming in
-// brings the steps back. Times are written in French: "33,6 s".
+// brings the steps back. Times are written in French: "33,6 s". Painting
+// skips what lies outside the painter's clip, when it has one.
 #include <QPainter>
 #include <QPointF>
 #include <QSize>
