@@ -3,7 +3,10 @@
 // script plays the station (the dry run's default): a wait on detector n that
 // began at a time is answered afterSeconds later with the lone report of n's
 // group with n at 1 (the group's other detectors as the station last reported
-// them), and kDetectorClearSeconds later with the same group with n back at 0.
+// them), and with the same group with n back at 0 kDetectorClearSeconds after
+// the program has read the report at 1: the train the program waited for
+// stays on the detector that long after the program could see it, so that a
+// report at 1 and its report at 0 never reach the program in one read.
 //
 // Each report goes out at its time, as the station would send it: two due at
 // once, or one due before the program has read the last, reach the program
@@ -14,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/VirtualClock.h"
 #include "tools/InProcessStation.h"
@@ -22,7 +26,7 @@ namespace ferovia {
 
 // The station reports detectors 1 to 8, in two groups of four.
 constexpr int kStationDetectors = 8;
-// How long a detector answered stays at 1 before its report at 0.
+// How long a detector answered stays at 1 once the program has read it.
 constexpr double kDetectorClearSeconds = 1.0;
 
 class DetectorAnswers {
@@ -42,11 +46,15 @@ public:
 private:
     // Sends the report of detector's group with detector at state, now.
     void report(int detector, int16_t state);
+    // After a read by the program of codes: the detectors answered at 1 that
+    // it has now seen so clear kDetectorClearSeconds later.
+    void codesRead(const std::vector<uint8_t>& codes);
 
     VirtualClock& clock_;
     InProcessStation& station_;
     double afterSeconds_;
     std::array<std::array<int16_t, 4>, 2> reported_{};            // the groups as the station last reported them
+    std::array<bool, kStationDetectors + 1> unreadAtOne_{};       // reported at 1, not read by the program yet
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the clock's actions outlive the answers
 };
 

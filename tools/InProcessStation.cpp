@@ -147,7 +147,7 @@ std::vector<uint8_t> InProcessStation::read()
     ++reads_;
     std::vector<uint8_t> bytes;
     bytes.swap(toProgram_);
-    if (!bytes.empty() && codesRead_) codesRead_();
+    if (!bytes.empty() && codesRead_) codesRead_(bytes);
     return bytes;
 }
 

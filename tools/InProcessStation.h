@@ -71,8 +71,9 @@ public:
     // Codes the station sends at that clock time, as if typed at its input.
     void sendAt(double time, std::vector<uint8_t> codes);
 
-    // Called after each read by the program that took codes the station sent.
-    void onCodesRead(std::function<void()> callback) { codesRead_ = std::move(callback); }
+    // Called after each read by the program that took codes the station sent,
+    // with those codes.
+    void onCodesRead(std::function<void(const std::vector<uint8_t>&)> callback) { codesRead_ = std::move(callback); }
     // True while codes the station sent wait for the program to read them.
     bool codesUnread() const { return !toProgram_.empty(); }
 
@@ -112,7 +113,7 @@ private:
     double lineFreeAt_ = 0;  // when the last byte written reaches the station
     std::ostringstream log_;
     std::vector<uint8_t> toProgram_;  // sent by the station, not read yet
-    std::function<void()> codesRead_;
+    std::function<void(const std::vector<uint8_t>&)> codesRead_;
     SimulatedStation station_;
     std::vector<WrittenByte> written_;
     std::vector<WrittenByte> received_;

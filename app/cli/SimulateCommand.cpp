@@ -43,7 +43,8 @@ const CommandSyntax kSyntax{
              .high = kLastItinerary},
             secondsOption("--detector-after",
                           "chaque attente d'un détecteur reçoit son compte rendu S secondes après le\n"
-                          "début de l'étape (5 par défaut), puis le détecteur revient à 0 1 s plus tard ;\n"
+                          "début de l'étape (5 par défaut), puis le détecteur revient à 0 1 s après que\n"
+                          "le programme l'a lu ;\n"
                           "chaque compte rendu part à son heure, deux du même instant arrivent ensemble"),
             {.name = "--script",
              .value = OptionValue::text,

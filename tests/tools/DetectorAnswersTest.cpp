@@ -1,8 +1,8 @@
 // The station's answers to detector waits, on the virtual clock: the report
-// at 1 after the delay and at 0 a second later, each report at its time (two
-// due at once arrive together) with its group's other detectors as last
-// reported, no answer for a detector the station has not, nothing once the
-// answers are gone.
+// at 1 after the delay and at 0 a second after the program read it, each
+// report at its time (two due at once arrive together) with its group's other
+// detectors as last reported, no answer for a detector the station has not,
+// nothing once the answers are gone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,6 +51,18 @@ TEST(DetectorAnswers, ReportsDueTogetherGoOutTogetherInTheOrderTheyFellDue)
     EXPECT_EQ(s.readAt(5.0), (std::vector<uint8_t>{210 + 2, 210 + 2 + 4}));
     EXPECT_EQ(s.readAt(6.0), (std::vector<uint8_t>{210 + 4, 210}));
     EXPECT_EQ(s.readAt(30.0), std::vector<uint8_t>{});
+}
+
+TEST(DetectorAnswers, AReportAtOneIsClearedASecondAfterTheProgramReadItNeverInTheSameRead)
+{
+    AnsweringStation s;
+    s.answers->waitBegan(2, 1.0);
+    s.answers->waitBegan(7, 1.0);
+    // The program is busy sending commands until 8.5 s: the reports at 1
+    // wait on the line, and their reports at 0 only come after it read them.
+    EXPECT_EQ(s.readAt(8.5), (std::vector<uint8_t>{212, 230 + 4}));
+    EXPECT_EQ(s.readAt(9.499), std::vector<uint8_t>{});
+    EXPECT_EQ(s.readAt(9.5), (std::vector<uint8_t>{210, 230}));
 }
 
 TEST(DetectorAnswers, NoAnswerForADetectorTheStationHasNorOnceGone)
