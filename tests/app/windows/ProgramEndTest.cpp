@@ -54,6 +54,17 @@ struct ProgramOnVirtualClock {
     EscapeLatch escape;
     Form1 form1;
     WindowRun run{form1, clock, clock, sound, escape, [this](int) { return station.open(); }};
+
+    // A recording window on the same clock, station and ESC.
+    RecordingWindowServices recordingServices()
+    {
+        return {.clock = clock,
+                .pump = clock,
+                .escape = escape,
+                .sound = sound,
+                .openPort = [this](int) { return station.open(); },
+                .readPortNumber = [] { return std::optional<int16_t>(); }};
+    }
 };
 
 QString label(QWidget& window, const char* name)
@@ -130,12 +141,7 @@ TEST(ProgramEnd, SignalsDuringARunStopEachTrainWithNoCommandCutThenEndTheEventLo
 TEST(ProgramEnd, SignalDuringARecordingEndsItAsEscapeThenEndsTheEventLoop)
 {
     ProgramOnVirtualClock program;
-    Form2 form2(RecordingWindowServices{.clock = program.clock,
-                                        .pump = program.clock,
-                                        .escape = program.escape,
-                                        .sound = program.sound,
-                                        .openPort = [&program](int) { return program.station.open(); },
-                                        .readPortNumber = [] { return std::optional<int16_t>(); }});
+    Form2 form2(program.recordingServices());
     ProgramEnd end(program.form1, program.escape);
     program.station.sendAt(4.0, {5});  // address 5 from the handset
     program.clock.at(10.0, [] { std::raise(SIGTERM); });
@@ -150,12 +156,7 @@ TEST(ProgramEnd, SignalDuringARecordingEndsItAsEscapeThenEndsTheEventLoop)
 TEST(ProgramEnd, ClosingTheMainWindowDuringARecordingEndsItAsEscape)
 {
     ProgramOnVirtualClock program;
-    Form2 form2(RecordingWindowServices{.clock = program.clock,
-                                        .pump = program.clock,
-                                        .escape = program.escape,
-                                        .sound = program.sound,
-                                        .openPort = [&program](int) { return program.station.open(); },
-                                        .readPortNumber = [] { return std::optional<int16_t>(); }});
+    Form2 form2(program.recordingServices());
     form2.show();
     program.form1.show();
     program.station.sendAt(4.0, {5});  // address 5 from the handset
