@@ -8,10 +8,36 @@ namespace ferovia {
 
 namespace fs = std::filesystem;
 
-fs::path programFolder()
+namespace {
+
+const char* programDirVariable()
 {
     const char* dir = std::getenv("FEROVIA_PROGRAM_DIR");
-    if (dir && *dir) return dir;
+    return dir && *dir ? dir : nullptr;
+}
+
+// The first of the program's places that holds name and passes isWanted.
+// Run from a build folder, the shipped things stand in the sources; a folder
+// named by FEROVIA_PROGRAM_DIR is taken at its word.
+template <typename Wanted>
+fs::path findShipped(std::string_view name, const char* sourceFolder, Wanted isWanted)
+{
+    const fs::path program = programFolder();
+    std::vector<fs::path> places = {program, program / ".." / "share" / "ferovia"};
+    if (!programDirVariable()) places.push_back(sourceFolder);
+    std::error_code ec;
+    for (const fs::path& folder : places) {
+        fs::path candidate = folder / name;
+        if (isWanted(candidate, ec)) return fs::absolute(candidate, ec).lexically_normal();
+    }
+    return {};
+}
+
+}  // namespace
+
+fs::path programFolder()
+{
+    if (const char* dir = programDirVariable()) return dir;
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath().toStdString();
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -20,18 +46,21 @@ fs::path programFolder()
 
 fs::path findProgramFile(std::string_view name)
 {
-    const fs::path program = programFolder();
-    std::vector<fs::path> places = {program, program / ".." / "share" / "ferovia"};
-    // Run from a build folder: the files stand in the sources. A folder named
-    // by FEROVIA_PROGRAM_DIR is taken at its word.
-    const char* dir = std::getenv("FEROVIA_PROGRAM_DIR");
-    if (!dir || !*dir) places.push_back(FEROVIA_SOURCE_RESOURCES);
+    return findShipped(name, FEROVIA_SOURCE_RESOURCES,
+                       [](const fs::path& p, std::error_code& ec) { return fs::is_regular_file(p, ec); });
+}
+
+fs::path findProgramFolder(std::string_view name)
+{
+    return findShipped(name, FEROVIA_SOURCE_ROOT,
+                       [](const fs::path& p, std::error_code& ec) { return fs::is_directory(p, ec); });
+}
+
+fs::path workbookFolder()
+{
     std::error_code ec;
-    for (const fs::path& folder : places) {
-        fs::path candidate = folder / name;
-        if (fs::is_regular_file(candidate, ec)) return fs::absolute(candidate, ec).lexically_normal();
-    }
-    return {};
+    if (const char* dir = programDirVariable()) return fs::absolute(dir, ec).lexically_normal();
+    return fs::current_path(ec);
 }
 
 }  // namespace ferovia
