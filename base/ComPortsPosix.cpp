@@ -1,21 +1,13 @@
 // COM ports on Linux: the link folder, then the serial devices.
 #include "base/ComPorts.h"
 
-#include <cstdlib>
+#include "base/StateFolder.h"
 
 namespace ferovia {
 
 std::filesystem::path comPortLinkFolder()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::filesystem::path base;
-    if (xdg && *xdg) {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home && *home ? home : ".") / ".config";
-    }
-    return base / "ferovia" / "ports";
+    return userConfigFolder() / "ports";
 }
 
 std::filesystem::path comPortLink(int n)

@@ -152,20 +152,26 @@ int runReportingErrors(WithQt qt, const std::function<void()>& work)
     return 0;
 }
 
+const char* layoutFolderArgument(int argc, char** argv)
+{
+    return argc > 2 && std::strcmp(argv[1], "-C") == 0 ? argv[2] : nullptr;
+}
+
 int runCommandLine(int argc, char** argv)
 {
     // A write past the file-size limit is then an error each writer reports.
     reportFileSizeLimitAsError();
     int i = 1;
     if (i < argc && std::strcmp(argv[i], "-C") == 0) {
-        if (i + 1 >= argc) {
+        const char* folder = layoutFolderArgument(argc, argv);
+        if (!folder) {
             std::cerr << "ferovia : l'option -C attend un dossier.\n";
             return 2;
         }
         std::error_code ec;
-        std::filesystem::current_path(argv[i + 1], ec);
+        std::filesystem::current_path(folder, ec);
         if (ec) {
-            std::cerr << "ferovia : impossible d'aller dans le dossier " << guillemets(argv[i + 1]) << " ("
+            std::cerr << "ferovia : impossible d'aller dans le dossier " << guillemets(folder) << " ("
                       << folderFaultMessage(ec) << ").\n";
             return 2;
         }

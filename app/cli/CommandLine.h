@@ -58,4 +58,7 @@ const std::vector<CommandEntry>& commands();
 // (fenêtre principale)".
 int runCommandLine(int argc, char** argv);
 
+// The folder of a leading -C DIR, or null when the command line has none.
+const char* layoutFolderArgument(int argc, char** argv);
+
 }  // namespace ferovia

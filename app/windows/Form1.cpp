@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "app/windows/Form3.h"
 #include "app/windows/Form6.h"
 #include "app/windows/Form7.h"
+#include "app/windows/LayoutFolders.h"
 #include "app/windows/OutsideWindows.h"
 #include "app/windows/SimulationWindow.h"
 #include "base/AtomicFile.h"
@@ -154,8 +156,8 @@ const ValueLabel kOtherValues[] = {
 
 }  // namespace
 
-Form1::Form1(QWidget* parent)
-    : QMainWindow(parent),
+Form1::Form1(Questions questions)
+    : questions_(std::move(questions)),
       tcoWindow_(makeTcoWindow()),
       smartphoneRecordingWindow_(makeSmartphoneRecordingWindow()),
       handsetRecordingWindow_(makeHandsetRecordingWindow()),
@@ -168,8 +170,13 @@ Form1::Form1(QWidget* parent)
     useDesignFont(*this);
     buildControls();
     buildMenus();
-    loadStationPortNumber();
-    showSavedHardwareNames();
+    // The layout's path under the design's client area, which keeps its size.
+    layoutPath_ = new QLabel(this);
+    layoutPath_->setObjectName(QStringLiteral("LayoutPath"));
+    layoutPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(layoutPath_, 1);
+    resize(width(), height() + statusBar()->sizeHint().height());
+    showLayout();
 }
 
 Form1::~Form1() = default;
@@ -357,6 +364,114 @@ void Form1::buildMenus()
         if (!form6_) form6_ = std::make_unique<Form6>();
         showWindow(form6_.get());
     });
+    buildLayoutMenu();
+}
+
+void Form1::buildLayoutMenu()
+{
+    // After the design's menus: the layout folder that every other entry works in.
+    QMenu* reseau = menuBar()->addMenu(QStringLiteral("Réseau"));
+    reseau->setObjectName(QStringLiteral("Réseau"));
+    auto entry = [this, reseau](const char* name, const char* caption, LayoutChoice choice) {
+        QAction* a = reseau->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromUtf8(name));
+        connect(a, &QAction::triggered, this, [this, choice] { chooseLayout(choice); });
+    };
+    entry("Reseau_Ouvrir", "Ouvrir…", LayoutChoice::open);
+    entry("Reseau_Nouveau", "Nouveau…", LayoutChoice::newEmpty);
+    entry("Reseau_Nouveau_demo", "Nouveau d'après la démo…", LayoutChoice::newFromDemo);
+    reseau->addSeparator();
+    recentLayouts_ = reseau->addMenu(QStringLiteral("Réseaux récents"));
+    recentLayouts_->setObjectName(QStringLiteral("Reseaux_recents"));
+    // Read when shown: another FEROVIA may have opened a layout meanwhile.
+    connect(recentLayouts_, &QMenu::aboutToShow, this, [this] {
+        recentLayouts_->clear();
+        std::error_code ec;
+        const std::filesystem::path current = std::filesystem::current_path(ec);
+        int n = 0;
+        for (const std::filesystem::path& folder : rememberedLayouts()) {
+            ++n;
+            QAction* a = recentLayouts_->addAction(
+                QStringLiteral("&%1  %2  (%3)")
+                    .arg(n)
+                    .arg(QString::fromStdString(layoutName(folder)), QString::fromStdString(folder.string())));
+            a->setObjectName(QStringLiteral("Reseau_recent_%1").arg(n));
+            a->setCheckable(true);
+            a->setChecked(folder == current);
+            connect(a, &QAction::triggered, this, [this, folder] { openRecentLayout(folder); });
+        }
+        if (n == 0) recentLayouts_->addAction(QStringLiteral("(aucun)"))->setEnabled(false);
+    });
+}
+
+void Form1::showLayout()
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    setWindowTitle(
+        QStringLiteral("Commande automatique du réseau — %1").arg(QString::fromStdString(layoutName(folder))));
+    layoutPath_->setText(QStringLiteral("Réseau : %1").arg(QString::fromStdString(folder.string())));
+    list1_->clear();
+    list1_->hide();
+    list2_->clear();
+    list2_->hide();
+    clearRunLabels();
+    stationName_->clear();
+    feedbackName_->clear();
+    loadStationPortNumber();
+    showSavedHardwareNames();
+}
+
+void Form1::clearRunLabels()
+{
+    auto clear = [this](std::string_view name) {
+        if (auto* l = findChild<QLabel*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            l->clear();
+    };
+    for (const TrainRow& row : kTrainRows) {
+        for (int train = 1; train <= 4; ++train) clear(mainLabels::kTrains[train].*row.value);
+    }
+    for (const DetectorRow& row : kDetectorRows) clear(row.value);
+    for (const ValueLabel& v : kOtherValues) clear(v.name);
+}
+
+bool Form1::leaveLayout()
+{
+    if (lineInUse(LineUse::itineraryRun) || lineInUse(LineUse::handsetRecording)) {
+        message(
+            QStringLiteral("Le réseau ne change pas pendant une exécution ou un enregistrement : arrêtez-le "
+                           "d'abord (bouton « Arrêt d'urgence » ou touche ESC)."));
+        return false;
+    }
+    // The editors ask about changes not saved; one that stays open keeps
+    // this layout.
+    for (QWidget* w : std::initializer_list<QWidget*>{routeEditor_.get(), itineraryEditor_.get()}) {
+        if (w && w->isVisible() && !w->close()) return false;
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("Form2") && w->isVisible()) w->close();
+    }
+    if (form3_) form3_->hide();
+    // Made afresh on the next layout's files when next shown.
+    routeEditor_.reset();
+    itineraryEditor_.reset();
+    simulationWindow_.reset();
+    return true;
+}
+
+void Form1::chooseLayout(LayoutChoice choice)
+{
+    if (!leaveLayout()) return;
+    std::optional<std::filesystem::path> folder;
+    if (!attempt(this, [&] { folder = ferovia::takeLayout(this, questions_, choice); }) || !folder) return;
+    showLayout();
+}
+
+void Form1::openRecentLayout(const std::filesystem::path& folder)
+{
+    if (!leaveLayout()) return;
+    if (!attempt(this, [&] { takeRememberedLayout(this, folder); })) return;
+    showLayout();
 }
 
 void Form1::loadStationPortNumber()

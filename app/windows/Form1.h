@@ -4,11 +4,21 @@
 // a run fills, and the menus. Every control carries its name as objectName
 // ("Command4", "Label17", "List1", menu entries "Centrale", "TCO" ...), so that
 // the run's captions and the tests find it.
+//
+// The window works in the current folder, the layout's: its name stands in
+// the title after the design's caption, its path in the status bar
+// ("LayoutPath"). The "Réseau" menu opens or creates another layout
+// (LayoutChoice.h) when no run or recording goes on: the windows of the
+// layout left are closed first (an editor may keep its route by refusing),
+// then the window shows the new layout as a fresh start does.
 #include <QMainWindow>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "app/windows/LayoutChoice.h"
+#include "base/widgets/Questions.h"
 #include "run/Settings.h"
 
 class QAction;
@@ -32,7 +42,8 @@ class SimulationWindow;
 
 class Form1 : public QMainWindow {
 public:
-    explicit Form1(QWidget* parent = nullptr);
+    // The questions of the "Réseau" menu (the folders) go through questions.
+    explicit Form1(Questions questions = dialogQuestions());
     ~Form1() override;
 
     // "Exécuter le ou les itinéraires" (Command4): called with the station port
@@ -71,6 +82,16 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    void buildLayoutMenu();
+
+    // Layouts
+    void showLayout();
+    void chooseLayout(LayoutChoice choice);
+    void openRecentLayout(const std::filesystem::path& folder);
+    // Closes the windows that show files of the layout; false when one
+    // stays open or a run or a recording goes on (told to the user).
+    bool leaveLayout();
+    void clearRunLabels();
     void loadStationPortNumber();
     // StationName and FeedbackName show the kinds kept in config.txt.
     void showSavedHardwareNames();
@@ -103,6 +124,7 @@ private:
     std::function<void()> emergencyStopHandler_;
     std::function<bool()> closeGuard_;
     std::function<QWidget*()> recordingWindowOpener_;
+    Questions questions_;
     bool hiddenForMode_ = false;  // a "Mode" entry hid this window
 
     QLineEdit* text1_ = nullptr;
@@ -115,6 +137,8 @@ private:
     QLabel* stationName_ = nullptr;
     QGroupBox* stationGroup_ = nullptr;
     QLabel* feedbackName_ = nullptr;
+    QLabel* layoutPath_ = nullptr;
+    QMenu* recentLayouts_ = nullptr;
     QGroupBox* feedbackGroup_ = nullptr;
 
     std::unique_ptr<Form3> form3_;

@@ -1,5 +1,7 @@
 #include "base/widgets/Questions.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -33,11 +35,29 @@ int chooseInDialog(QWidget* parent, const QString& question, const QStringList& 
     return static_cast<int>(buttons.size()) - 1;
 }
 
+std::optional<QString> askFolderInDialog(QWidget* parent, const QString& question, FolderUse use)
+{
+    QFileDialog dialog(parent, question, QDir::homePath());
+    if (use == FolderUse::existing) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        // A name typed in a folder chosen: the folder to create.
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Créer"));
+        dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Nom du dossier :"));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace
 
 Questions dialogQuestions()
 {
-    return {askTextInDialog, chooseInDialog};
+    return {askTextInDialog, chooseInDialog, askFolderInDialog};
 }
 
 }  // namespace ferovia

@@ -95,6 +95,16 @@ Questions ScriptedQuestions::questions()
                 const int answer = choices.front();
                 choices.pop_front();
                 return answer;
+            },
+            [this](QWidget*, const QString& question, FolderUse) -> std::optional<QString> {
+                asked << question;
+                if (folders.empty()) {
+                    ADD_FAILURE() << "unexpected question: " << question.toStdString();
+                    return std::nullopt;
+                }
+                std::optional<QString> answer = folders.front();
+                folders.pop_front();
+                return answer;
             }};
 }
 

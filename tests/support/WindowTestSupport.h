@@ -42,11 +42,13 @@ QStringList visibleWindows();
 
 // The questions of a window answered by the test: each question asked is
 // kept in asked, and answered from the front of texts (a text typed, or none
-// for a cancel) or choices (the index of the button chosen). A question with
+// for a cancel), choices (the index of the button chosen) or folders (a path,
+// or none for a cancel). A question with
 // no answer left fails the test and is cancelled.
 struct ScriptedQuestions {
     std::deque<std::optional<QString>> texts;
     std::deque<int> choices;
+    std::deque<std::optional<QString>> folders;
     QStringList asked;
     // Bound to this object, which must outlive the window.
     Questions questions();

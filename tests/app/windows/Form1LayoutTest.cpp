@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -98,8 +99,13 @@ TEST(Form1Layout, DesignStateOfTheWindowAndItsControls)
     Form1 form;
     form.show();
     EXPECT_EQ(form.objectName(), "Form1");
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Commande automatique du réseau"));
-    EXPECT_EQ(form.size(), QSize(1017, 573));
+    // The design's caption, then the layout's name, its folder's.
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Commande automatique du réseau — %1")
+                                      .arg(QString::fromStdString(dir.path().filename().string())));
+    // The design's size, and the status bar that shows the layout's path below it.
+    EXPECT_EQ(form.size(), QSize(1017, 573 + form.statusBar()->sizeHint().height()));
+    EXPECT_EQ(control<QLabel>(form, "LayoutPath")->text(),
+              QStringLiteral("Réseau : %1").arg(QString::fromStdString(dir.path().string())));
     EXPECT_EQ(form.pos(), QPoint(4, 45));
     expectControls(form, std::begin(kForm1Controls), std::end(kForm1Controls));
 
@@ -156,7 +162,7 @@ TEST(Form1Layout, MenuTreeNamesCaptionsAndOrder)
     };
     QStringList top;
     for (QAction* a : form.menuBar()->actions()) top << a->menu()->objectName() + "=" + a->text();
-    EXPECT_EQ(top, QStringList({"Système=Système", "Mode=Mode", "Outils=Outils", "Aide=Aide"}));
+    EXPECT_EQ(top, QStringList({"Système=Système", "Mode=Mode", "Outils=Outils", "Aide=Aide", "Réseau=Réseau"}));
 
     EXPECT_EQ(entries(control<QMenu>(form, "Système")),
               QStringList({"Centrale=Centrale", "Rétrosignalisation=Rétrosignalisation"}));
@@ -172,6 +178,9 @@ TEST(Form1Layout, MenuTreeNamesCaptionsAndOrder)
                            "Commandes_manette=Commandes_manette", "Editeur_de_trajets=Éditeur de trajets",
                            "Editeur_d_itineraires=Éditeur d'itinéraires", "Simulation=Simulation"}));
     EXPECT_EQ(entries(control<QMenu>(form, "Aide")), QStringList({"Manuel=Manuel", "A_propos=A_propos"}));
+    EXPECT_EQ(entries(control<QMenu>(form, "Réseau")),
+              QStringList({"Reseau_Ouvrir=Ouvrir…", "Reseau_Nouveau=Nouveau…",
+                           "Reseau_Nouveau_demo=Nouveau d'après la démo…", "=", "Reseaux_recents=Réseaux récents"}));
 }
 
 TEST(OtherWindows, LayoutPlanAboutAndPortList)
