@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   libhidapi-dev socat
   libreoffice-calc-nogui libreoffice-dev
+  dpkg-dev file
   g++-mingw-w64-x86-64-posix wine64
   "$@"
 )

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds, and runs every test: the normal build, the
+# Installs what is missing, checks the formatting, builds, and runs every test: the normal build, its
+# Debian package unpacked and run (scripts/package-test.sh), the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer,
 # the file-reader fuzz target for a bounded time, and the core built for Windows
-# with its tests run under wine. Each stage is a preset of CMakePresets.json,
+# with its tests run under wine. Each build is a preset of CMakePresets.json,
 # and each says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +44,11 @@ stageDone "formatage"
 
 echo "== Build and tests"
 buildAndTest normal "compilation" "tests"
+
+echo "== Debian package, installed in a throw-away root and run by an ordinary user"
+deb=$(scripts/package.sh | tail -n 1)
+scripts/package-test.sh "$deb"
+stageDone "paquet Debian"
 
 echo "== Tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 buildAndTest sanitizer "compilation avec les sanitizers" "tests avec les sanitizers"
