@@ -62,7 +62,7 @@ void checkNewLayoutFolder(const fs::path& folder)
         return;
     }
     if (!fs::is_directory(status)) {
-        throw UserError("« " + folder.string() + " » existe déjà et n'est pas un dossier : choisissez un autre nom.");
+        throw UserError(shownFolder(folder) + " existe déjà et n'est pas un dossier : choisissez un autre nom.");
     }
     if (!fs::is_empty(folder, ec)) {
         throw UserError("Le dossier " + shownFolder(folder) +
@@ -165,10 +165,10 @@ void createLayoutFromDemo(const fs::path& folder)
 {
     const fs::path demo = findProgramFolder("examples/demo");
     if (demo.empty()) {
-        throw UserError(
-            "La démo est introuvable : elle est livrée avec FEROVIA dans le dossier « " +
-            (programFolder() / ".." / "share" / "ferovia" / "examples" / "demo").lexically_normal().string() +
-            " ». Réinstallez FEROVIA.");
+        const fs::path shipped =
+            (programFolder() / ".." / "share" / "ferovia" / "examples" / "demo").lexically_normal();
+        throw UserError("La démo est introuvable : elle est livrée avec FEROVIA dans le dossier " +
+                        shownFolder(shipped) + ". Réinstallez FEROVIA.");
     }
     createLayout(folder, [&demo](const fs::path& building) {
         for (auto it = fs::recursive_directory_iterator(demo); it != fs::recursive_directory_iterator(); ++it) {
