@@ -20,6 +20,7 @@
 #include "app/windows/Form3.h"
 #include "app/windows/Form6.h"
 #include "app/windows/Form7.h"
+#include "app/windows/LayoutDrawing.h"
 #include "app/windows/LayoutFolders.h"
 #include "app/windows/OutsideWindows.h"
 #include "app/windows/SimulationWindow.h"
@@ -341,7 +342,8 @@ void Form1::buildMenus()
         if (!form7_) form7_ = std::make_unique<Form7>();
         showWindow(form7_.get());
     });
-    entry(outils, "Plan_réseau", "Plan_réseau", [] {});
+    // The layout workbook dessin_réseau.xls, shown in LibreOffice Calc.
+    entry(outils, "Plan_réseau", "Plan_réseau", [this] { openLayoutDrawing(this); });
     entry(outils, "Commandes_manette", "Commandes_manette", [this] { showWindow(handsetCommandsWindow_.get()); });
     // The editors of the files that the run reads, after the design's entries.
     entry(outils, "Editeur_de_trajets", "Éditeur de trajets", [this] {

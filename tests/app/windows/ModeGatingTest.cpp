@@ -119,17 +119,23 @@ TEST(ModeGating, ClosingTheWindowOfAModeBringsTheMainWindowBack)
     }
 }
 
-TEST(ModeGating, ItinerariesAndLayoutPlanEntriesDoNothing)
+TEST(ModeGating, ItinerariesEntryDoesNothingAndLayoutPlanLooksForTheLayoutWorkbookInTheLayoutFolder)
 {
     TempWorkingDir dir;
     dir.write("config.txt", "1,2\r\n");
+    ::unsetenv("FEROVIA_PROGRAM_DIR");
     Form1 form;
     form.show();
     QStringList before = visibleWindows();
     choose(form, "Itinéraires");
-    choose(form, "Plan_réseau");
-    EXPECT_EQ(visibleWindows(), before);
     EXPECT_TRUE(takeMessages(form).isEmpty());
+    // No dessin_réseau.xls in the layout: said, with the folder looked in.
+    choose(form, "Plan_réseau");
+    const QStringList messages = takeMessages(form);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("dessin_réseau.xls")));
+    EXPECT_TRUE(messages[0].contains(QString::fromStdString(dir.path().string()))) << messages[0].toStdString();
+    EXPECT_EQ(visibleWindows(), before);
     EXPECT_EQ(dir.read("config.txt"), "1,2\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
