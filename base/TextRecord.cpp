@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/Errors.h"
+#include "base/FrenchText.h"
 #include "base/RegularFile.h"
 #include "base/SystemErrors.h"
 #include "base/TextEncoding.h"
@@ -91,12 +92,29 @@ std::string shownFileName(const std::filesystem::path& path)
     return folder.empty() ? name : folder + "/" + name;
 }
 
+std::string lookedInFolder(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    const std::filesystem::path folder = path.is_absolute() ? path.parent_path() : std::filesystem::current_path(ec);
+    if (ec) return {};
+    const std::u8string text = folder.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string notFoundText(const std::filesystem::path& path)
+{
+    const std::string name = path.is_absolute() ? shownField(path.filename().string()) : shownFileName(path);
+    const std::string folder = lookedInFolder(path);
+    return guillemets(name) + " est introuvable " +
+           (folder.empty() ? std::string("dans le dossier courant") : "dans le dossier " + guillemets(folder));
+}
+
 std::string readDataFile(const std::filesystem::path& path, std::size_t maxBytes)
 {
     const std::string shown = shownFileName(path);
     const FileReading file = readRegularFile(path, maxBytes);
     if (file.kind == FileKind::missing) {
-        throw UserError("Le fichier « " + shown + " » est introuvable.");
+        throw UserError("Le fichier " + notFoundText(path) + ".");
     }
     if (file.error) {
         throw UserError("Le fichier « " + shown +

@@ -47,6 +47,19 @@ std::string printableText(std::string_view text);
 // route file's name comes from an itinerary file).
 std::string shownFileName(const std::filesystem::path& path);
 
+// The folder a file was looked for in, as a message names it: the current
+// folder for a relative name (whatever folders the name itself goes through),
+// the parent folder of an absolute path. Absolute, with the system's
+// separators, in UTF-8; empty when the current folder cannot be known (it was
+// removed).
+std::string lookedInFolder(const std::filesystem::path& path);
+
+// A file or folder that is not there, for a message:
+// "« temp/a.txt » est introuvable dans le dossier « /home/anne/réseau »". A
+// relative name is shown as shownFileName shows it, an absolute path by its
+// last name alone, its folder being told after.
+std::string notFoundText(const std::filesystem::path& path);
+
 class TextRecordReader {
 public:
     // The text of a file (readDataFile), named for messages. An empty file

@@ -138,8 +138,7 @@ void BuildRoute(Captions& captions)
     const LayoutLock lock;
     std::error_code ec;
     if (!std::filesystem::exists(kRecordingLogFile, ec)) {
-        throw UserError(std::string("Le journal « ") + kRecordingLogFile +
-                        " » est introuvable : enregistrez d'abord un trajet.");
+        throw UserError("Le journal " + notFoundText(kRecordingLogFile) + " : enregistrez d'abord un trajet.");
     }
     const std::string text = readDataFile(kRecordingLogFile, kMaxDataFileBytes);
     const std::string draft = draftRouteFromLog(text);

@@ -187,7 +187,7 @@ std::vector<std::string> routeNamesInTemp()
     std::error_code ec;
     const FileKind kind = fileKind(kRouteFolder, ec);
     if (kind == FileKind::missing) {
-        throw UserError("Le dossier " + guillemets(kRouteFolder) + " est introuvable : aucun trajet ici.");
+        throw UserError("Le dossier " + notFoundText(kRouteFolder) + " : aucun trajet ici.");
     }
     if (ec) {
         throw UserError("Le dossier " + guillemets(kRouteFolder) + " ne peut pas être lu (" + systemErrorText(ec) +

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "base/TextRecord.h"
 #include "link/ArduinoStation.h"
 #include "run/ItineraryFiles.h"
 #include "tools/DetectorAnswers.h"
@@ -117,7 +118,7 @@ void MissingSoundCheck::operator()(Timeline& timeline, int lane)
     if (std::filesystem::exists(std::filesystem::path(sound.file), ec) || !told_.insert(sound.file).second) return;
     warn(timeline, sound.time, lane,
          laneName(l) + ", étape " + std::to_string(currentStep(l)) + " : le son « " + sound.file +
-             " » est introuvable.");
+             " » est introuvable dans le dossier « " + lookedInFolder(sound.file) + " ».");
 }
 
 void checkSharedLocomotive(Timeline& timeline, int firstLane)

@@ -87,7 +87,7 @@ private:
 };
 
 // A sound file missing from the working folder: "<lane>, étape S : le son
-// « F » est introuvable."; once per file.
+// « F » est introuvable dans le dossier « D »." (D: lookedInFolder); once per file.
 class MissingSoundCheck {
 public:
     void operator()(Timeline& timeline, int lane);

@@ -141,10 +141,9 @@ std::vector<ScriptRule> readStationScript(const std::filesystem::path& file)
 {
     // Read as a data file: a FIFO or a device is refused, never waited on.
     const FileReading read = readRegularFile(file, kMaxDataFileBytes);
+    if (read.kind == FileKind::missing) throw UserError("Le script " + notFoundText(file) + ".");
     std::string why;
-    if (read.kind == FileKind::missing) {
-        why = "fichier absent ou illisible";
-    } else if (read.error) {
+    if (read.error) {
         why = systemErrorText(read.error);
     } else if (read.kind != FileKind::regular) {
         why = notAFileWords(read.kind);

@@ -146,8 +146,15 @@ TEST(ReadDataFile, MissingFileIsNamed)
         readDataFile("f1.txt", kMaxDataFileBytes);
         FAIL();
     } catch (const UserError& e) {
-        EXPECT_EQ(std::string(e.what()), "Le fichier «\u00A0f1.txt\u00A0» est introuvable.");
+        EXPECT_EQ(std::string(e.what()),
+                  "Le fichier «\u00A0f1.txt\u00A0» est introuvable" + test::inCurrentFolder() + ".");
     }
+    // An absolute path: its folder, told once, and its name alone.
+    const std::filesystem::path folder = dir.path() / std::filesystem::path(u8"réseau");
+    const std::u8string shown = folder.u8string();
+    EXPECT_EQ(test::messageOf([&] { readDataFile(folder / "f1.txt", kMaxDataFileBytes); }),
+              "Le fichier «\u00A0f1.txt\u00A0» est introuvable dans le dossier «\u00A0" +
+                  std::string(shown.begin(), shown.end()) + "\u00A0».");
 }
 
 TEST(BackgroundFileSync, FlushesAndReportsAFailureOnce)

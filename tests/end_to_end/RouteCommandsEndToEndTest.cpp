@@ -45,6 +45,13 @@ Outcome runFerovia(const fs::path& folder, const std::vector<std::string>& args)
     return {status, child.output(), child.errors()};
 }
 
+// How a message about a file missing from folder names the folder, which is
+// the command's current folder.
+std::string inFolder(const fs::path& folder)
+{
+    return " dans le dossier «\u00A0" + fs::canonical(folder).string() + "\u00A0»";
+}
+
 // Every file under folder with its content.
 std::map<std::string, std::string> snapshot(const TempWorkingDir& dir, const fs::path& folder)
 {
@@ -109,7 +116,8 @@ TEST(RouteCommands, ListShowCheckSaveAndItineraries)
     Outcome check = runFerovia(layout, {"route", "check", "nord", "absent", "sud"});
     EXPECT_EQ(check.status, 1);
     EXPECT_EQ(check.output, "Trajet « nord » : 4 séquences.\nTrajet « sud » : 2 séquences.\n");
-    EXPECT_EQ(check.errors, "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.\n");
+    EXPECT_EQ(check.errors,
+              "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable" + inFolder(layout) + ".\n");
     EXPECT_EQ(runFerovia(layout, {"route", "check", "nord", "sud"}).status, 0);
 }
 
@@ -282,12 +290,14 @@ TEST(RouteCommands, RefusalsWriteNothing)
         {{"itinerary", "set", "2", "--name", "X", "nord", "abime"}, 1, "ferovia : " + abime + "\n"},
         {{"itinerary", "set", "2", "nord", "absent"},
          1,
-         "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.\n"},
+         "ferovia : Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable" + inFolder(layout) + ".\n"},
         {{"itinerary", "set", "2", "--name", "", "nord"},
          1,
          "ferovia : Le nom d'itinéraire est vide\u00A0: donnez le nom que le catalogue «\u00A0liste.txt\u00A0» "
          "affichera.\n"},
-        {{"itinerary", "show", "3"}, 1, "ferovia : Le fichier «\u00A0trajet03.txt\u00A0» est introuvable.\n"},
+        {{"itinerary", "show", "3"},
+         1,
+         "ferovia : Le fichier «\u00A0trajet03.txt\u00A0» est introuvable" + inFolder(layout) + ".\n"},
     };
     const auto before = snapshot(dir, layout);
     for (const Case& c : cases) {
@@ -312,14 +322,16 @@ TEST(RouteCommands, RefusalsWriteNothing)
     fs::remove(layout / "trajettemp1.txt");
     Outcome missing = runFerovia(layout, {"route", "save", "neuf"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.errors, "ferovia : Le fichier «\u00A0trajettemp1.txt\u00A0» est introuvable.\n");
+    EXPECT_EQ(missing.errors,
+              "ferovia : Le fichier «\u00A0trajettemp1.txt\u00A0» est introuvable" + inFolder(layout) + ".\n");
     EXPECT_FALSE(fs::exists(layout / "temp/neuf.txt"));
 
     // A folder that holds no route folder is not a layout.
     fs::create_directories(dir.path() / "ailleurs");
     Outcome elsewhere = runFerovia(dir.path() / "ailleurs", {"route", "list"});
     EXPECT_EQ(elsewhere.status, 1);
-    EXPECT_EQ(elsewhere.errors, "ferovia : Le dossier «\u00A0temp\u00A0» est introuvable\u00A0: aucun trajet ici.\n");
+    EXPECT_EQ(elsewhere.errors, "ferovia : Le dossier «\u00A0temp\u00A0» est introuvable" +
+                                    inFolder(dir.path() / "ailleurs") + "\u00A0: aucun trajet ici.\n");
 
     // A faulty route is shown, with ? for what could not be read, then refused.
     dir.write("layout/temp/abime.txt", "3,1,x,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");

@@ -206,7 +206,7 @@ TEST(RouteBuilder, RefusedLogsLeaveTheDraftRouteAsItWas)
         const char* message;             // a part of the message
     };
     const Case cases[] = {
-        {"missing", std::nullopt, "«\u00A0temp.txt\u00A0» est introuvable\u00A0: enregistrez d'abord un trajet"},
+        {"missing", std::nullopt, "«\u00A0temp.txt\u00A0» est introuvable dans le dossier «\u00A0"},
         {"empty", "", "«\u00A0temp.txt\u00A0» est vide"},
         {"only blank lines", "\r\n\r\n", "«\u00A0temp.txt\u00A0» est vide"},
         {"more than 1000 records", tooLong, "plus de 1000 enregistrements"},

@@ -234,7 +234,8 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
             EXPECT_EQ(
                 std::string(e.what()),
                 "Arrêt d'urgence incomplet\u00A0: les locomotives des fichiers illisibles n'ont pas reçu d'arrêt. "
-                "Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable.");
+                "Le fichier «\u00A0temp/absent.txt\u00A0» est introuvable" +
+                    inCurrentFolder() + ".");
         }
         EXPECT_EQ(f.stopsFrom(0.0), (std::vector<std::pair<int, int>>{{3, 0}, {5, 1}}));
     }
@@ -246,7 +247,8 @@ TEST(EmergencyStop, WithoutRunFilesThatCannotBeReadAreNamedAfterTheOthersAreStop
         } catch (const UserError& e) {
             EXPECT_EQ(std::string(e.what()),
                       "Arrêt d'urgence impossible\u00A0: aucune locomotive connue. Le fichier «\u00A0f1.txt\u00A0» est "
-                      "introuvable.");
+                      "introuvable" +
+                          inCurrentFolder() + ".");
         }
         EXPECT_TRUE(f.ports.opened.empty());
     }

@@ -291,7 +291,7 @@ TEST(ItineraryRun, MissingFilesAndTooManyRoutesAreNamed)
     {
         RunFixture f;
         f.selection({4});
-        EXPECT_EQ(f.run(), "Le fichier «\u00A0trajet04.txt\u00A0» est introuvable.");
+        EXPECT_EQ(f.run(), "Le fichier «\u00A0trajet04.txt\u00A0» est introuvable" + inCurrentFolder() + ".");
     }
     {
         RunFixture f;

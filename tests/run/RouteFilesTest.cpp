@@ -187,9 +187,10 @@ TEST(Readers, FaultsAreRefusedWithAMessageNamingFileAndRecord)
 TEST(Readers, MissingFilesAreNamed)
 {
     test::TempWorkingDir dir;
-    EXPECT_EQ(messageOf([] { readSelectionList("f1.txt"); }), "Le fichier «\u00A0f1.txt\u00A0» est introuvable.");
+    EXPECT_EQ(messageOf([] { readSelectionList("f1.txt"); }),
+              "Le fichier «\u00A0f1.txt\u00A0» est introuvable" + test::inCurrentFolder() + ".");
     EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("nord")); }),
-              "Le fichier «\u00A0temp/nord.txt\u00A0» est introuvable.");
+              "Le fichier «\u00A0temp/nord.txt\u00A0» est introuvable" + test::inCurrentFolder() + ".");
     dir.write("temp/nord.txt", stepLine(3, 1, 4, 5));
     EXPECT_EQ(readRouteFile(routeFilePath("nord")).StepCount, 1);
 }
@@ -243,7 +244,8 @@ TEST(Readers, ARouteNameInAMessageIsCutAndItsUnprintableBytesWrittenOut)
               "Le nom de trajet «\u00A0a/\\x01\\xFF" + std::string(36, 'b') +
                   "…\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier temp, sans chemin.");
     EXPECT_EQ(messageOf([] { readRouteFile(routeFilePath("gare\x07" + std::string(50, 'c'))); }),
-              "Le fichier «\u00A0temp/gare\\x07" + std::string(35, 'c') + "…\u00A0» est introuvable.");
+              "Le fichier «\u00A0temp/gare\\x07" + std::string(35, 'c') + "…\u00A0» est introuvable" +
+                  test::inCurrentFolder() + ".");
 }
 
 // A route the program writes has a name Windows holds too: the layout folder

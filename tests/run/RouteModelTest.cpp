@@ -53,7 +53,7 @@ TEST(RouteModel, ARouteThatLoadsOpensAsTheRunReadsIt)
     EXPECT_EQ(draft.stepCount(), 2);
 
     EXPECT_EQ(messageOf([] { RouteModel::openRoute("sud"); }),
-              "Le fichier «\u00A0temp/sud.txt\u00A0» est introuvable.");
+              "Le fichier «\u00A0temp/sud.txt\u00A0» est introuvable" + test::inCurrentFolder() + ".");
     EXPECT_EQ(messageOf([] { RouteModel::openRoute("../f1"); }),
               "Le nom de trajet «\u00A0../f1\u00A0» est refusé\u00A0: il doit désigner un fichier du dossier temp, "
               "sans chemin.");

@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"temp/a.txt", step(3, 5, 2, 0, 0, 7) + step(3, 0, 1, 0, 0, 1) + step(3, 0, 1)}, {"sound/1.wav", "RIFF"}},
             {"a"},
             {},
-            {"étape 1 : le son « sound/7.wav » est introuvable."}},
+            {"étape 1 : le son « sound/7.wav » est introuvable dans le dossier « "}},
         WarningCase{"TwoAnswersDueAtOnceAreBothTaken",
                     {{"temp/a.txt", step(3, 5, 2) + step(3, 0, 101) + step(3, 0, 1)},
                      {"temp/b.txt", step(5, 5, 2) + step(5, 0, 102) + step(5, 0, 1)}},

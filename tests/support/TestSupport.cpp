@@ -31,6 +31,12 @@ std::string CaptionLog::operator[](const std::string& control) const
     return it == current_.end() ? std::string() : it->second;
 }
 
+std::string inCurrentFolder()
+{
+    const std::u8string folder = std::filesystem::current_path().u8string();
+    return " dans le dossier «\u00A0" + std::string(folder.begin(), folder.end()) + "\u00A0»";
+}
+
 TempWorkingDir::TempWorkingDir()
 {
     std::random_device rd;

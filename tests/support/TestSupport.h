@@ -79,6 +79,11 @@ private:
     std::filesystem::path previous_;
 };
 
+// " dans le dossier « <current folder> »", as a message about a file looked
+// for by a relative name ends: the folder absolute, with the system's
+// separators, between guillemets with non-breaking spaces.
+std::string inCurrentFolder();
+
 // The message of the UserError that call throws, or "(no error)".
 std::string messageOf(auto&& call)
 {

@@ -86,7 +86,7 @@ TEST(StationScript, AMissingFileIsNamed)
         ADD_FAILURE();
     } catch (const UserError& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Impossible de lire le script «\u00A0absent.txt\u00A0» (fichier absent ou illisible).");
+                  "Le script «\u00A0absent.txt\u00A0» est introuvable" + test::inCurrentFolder() + ".");
     }
     dir.write("bon.txt", "at 1 send 211\n");
     EXPECT_EQ(readStationScript("bon.txt").size(), 1u);
