@@ -45,8 +45,7 @@ int main(int argc, char** argv)
                                                 ferovia::Form3& plan = form1.layoutPlanWindow();
                                                 plan.show();
                                                 plan.raise();
-                                            },
-                                        .programFolder = ferovia::programFolder()}));
+                                            }}));
     // SIGTERM, SIGHUP, SIGINT, SIGQUIT and the session's end stop a run or a
     // recording under way before the program quits.
     ferovia::ProgramEnd programEnd(form1, escape);

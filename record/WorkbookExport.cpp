@@ -75,7 +75,7 @@ void checkWorkbookBeforeOpening(const std::filesystem::path& workbookPath)
     if (fileKind(workbookPath, ec) == FileKind::missing) {
         throw UserError("Le classeur " + guillemets(workbookPath.string()) +
                         " est introuvable : le transfert ne crée pas de classeur, il remplit un classeur "
-                        "existant du dossier du programme.");
+                        "existant de ce dossier.");
     }
     checkWorkbookFile(workbookPath);
     // LibreOffice opens an empty file as a new workbook of the format its
@@ -90,7 +90,7 @@ void checkWorkbookBeforeOpening(const std::filesystem::path& workbookPath)
 }  // namespace
 
 void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
-                      const std::filesystem::path& programFolder, const OfficeOptions& office)
+                      const std::filesystem::path& workbookFolder, const OfficeOptions& office)
 {
     captions.setCaption("Label28", "Transfert en cours");
     const std::string name = routeWorkbookName(request.workbookNumber);
@@ -102,15 +102,15 @@ void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
                         " n'existe pas : les feuilles sont numérotées à partir de 1.");
     }
     std::vector<RouteStep> steps = readDraftRoute();
-    const std::filesystem::path workbookPath = programFolder / name;
+    const std::filesystem::path workbookPath = workbookFolder / name;
     checkWorkbookBeforeOpening(workbookPath);
     if (request.loop) steps.back().DurationCode = kExportedLoopCode;
     // Every transferred route ends with the last step's train stopped.
     steps.push_back(routeStopStep(steps.back().Address));
 
     // One export at a time in the folder; what killed ones left goes first.
-    const LayoutLock lock(programFolder);
-    removeOfficeLeftovers(programFolder);
+    const LayoutLock lock(workbookFolder);
+    removeOfficeLeftovers(workbookFolder);
 
     // Declared in this order, the worksheet, the workbook (closed unsaved if
     // still open) and the application (quit) are let go in reverse on any failure.

@@ -1,7 +1,8 @@
 #pragma once
 // "Transférer dans FEROVIA": copies the DraftRoute "trajettemp1.txt" of the
-// working folder into a route workbook "trajet <n>.xls" of the program's
-// folder, through the spreadsheet application. The workbook keeps its own
+// working folder into a route workbook "trajet <n>.xls" of workbookFolder (the
+// callers take it from base/qt/ProgramFolder.h when the transfer starts),
+// through the spreadsheet application. The workbook keeps its own
 // cells and formulas; only the data rows (from row 6) and the mark "oui" in
 // row 3, column 2 are written.
 #include <cstdint>
@@ -29,10 +30,10 @@ struct WorkbookExportRequest {
 // empty, that can be saved in place, which LibreOffice reads in the Excel
 // 97–2003 format, with the sheet asked for; anything else is refused with the
 // file left byte for byte.
-// The program's folder is locked meanwhile (base/LayoutLock.h), and what
+// The workbook's folder is locked meanwhile (base/LayoutLock.h), and what
 // killed office applications left there and in the temporary folder is
 // removed first (removeOfficeLeftovers).
 void exportDraftRoute(const WorkbookExportRequest& request, Captions& captions,
-                      const std::filesystem::path& programFolder, const OfficeOptions& office = {});
+                      const std::filesystem::path& workbookFolder, const OfficeOptions& office = {});
 
 }  // namespace ferovia

@@ -29,8 +29,9 @@ const CommandSyntax kSyntax{
     .name = "export",
     .usage = "ferovia [-C DOSSIER] export --workbook N --sheet N [--loop] [--append]",
     .about =
-        "Transfère les étapes de trajettemp1.txt dans le classeur « trajet N.xls » du dossier du programme\n"
-        "(LibreOffice Calc), comme « Transférer dans FEROVIA » de la fenêtre d'enregistrement.\n",
+        "Transfère les étapes de trajettemp1.txt dans le classeur « trajet N.xls » du dossier du réseau\n"
+        "(LibreOffice Calc), comme « Transférer dans FEROVIA » de la fenêtre d'enregistrement.\n"
+        "FEROVIA_PROGRAM_DIR, quand il est défini, nomme le dossier des classeurs à sa place.\n",
     .options = {numberOption("--workbook", "numéro du classeur « trajet N.xls »"),
                 numberOption("--sheet", "numéro de la feuille, 1 pour la première"),
                 {.name = "--loop", .help = "trajet en boucle : la dernière étape reçoit 200"},
@@ -56,7 +57,7 @@ int exportCommand(const Arguments& args)
         request.append = read.has("--append");
         return runReportingErrors(WithQt::no, [&] {
             PrintedCaptions captions(std::cout);
-            exportDraftRoute(request, captions, programFolder());
+            exportDraftRoute(request, captions, workbookFolder());
         });
     });
 }

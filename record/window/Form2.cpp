@@ -14,6 +14,7 @@
 #include "base/DataFiles.h"
 #include "base/Errors.h"
 #include "base/WholeNumber.h"
+#include "base/qt/ProgramFolder.h"
 #include "base/widgets/ErrorBoundary.h"
 #include "base/widgets/Messages.h"
 #include "base/widgets/Twips.h"
@@ -310,7 +311,8 @@ void Form2::transfer()
     request.sheetIndex = int16FromText(textOf(*this, "Text8").toStdString(), "numéro du trajet");
     request.loop = isChecked(*this, "Option22");
     request.append = isChecked(*this, "Option24");
-    exportDraftRoute(request, *captions_, services_.programFolder);
+    // The folder as it is now: another layout may have been opened since the window was.
+    exportDraftRoute(request, *captions_, workbookFolder());
 }
 
 void Form2::saveAsRoute()

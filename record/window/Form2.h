@@ -35,7 +35,6 @@ struct RecordingWindowServices {
     std::function<std::optional<int16_t>()> readPortNumber = readRecordingPortNumber;
     std::function<void(int16_t)> writePortNumber = writeRecordingPortNumber;
     std::function<void()> showLayoutPlan;  // "Plan du réseau": Form3
-    std::filesystem::path programFolder;   // where the route workbooks lie
     // The VM110 outputs that drops on "Canton 4" and "Canton 7" switch;
     // nullptr for the board of this computer.
     k8055d* board = nullptr;

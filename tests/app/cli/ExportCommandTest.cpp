@@ -35,14 +35,15 @@ Outcome runFerovia(std::vector<std::string> arguments)
     return {status, out, ::testing::internal::GetCapturedStderr()};
 }
 
-// The program's folder for the workbooks, the layout folder for the DraftRoute.
+// The layout folder for the DraftRoute and the workbooks; FEROVIA_PROGRAM_DIR
+// unset, so that the workbooks are looked for in the layout folder.
 class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override
     {
         std::filesystem::create_directories(program());
         std::filesystem::create_directories(layout());
-        setenv("FEROVIA_PROGRAM_DIR", program().c_str(), 1);
+        unsetenv("FEROVIA_PROGRAM_DIR");
         // Two steps of 4 s for locomotive 3, the second one switching accessory 1.
         TextRecordWriter w;
         for (int step = 1; step <= 2; ++step) {
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(ExportCommand, PrintsTheCaptionsAndFillsTheWorkbook)
 {
-    const auto workbook = test::copyTestWorkbook(program(), "trajet 20.xls");
+    const auto workbook = test::copyTestWorkbook(layout(), "trajet 20.xls");
     const std::string original = test::fileBytes(workbook);
     Outcome r = runFerovia({"-C", layout().string(), "export", "--workbook", "20", "--sheet", "2", "--loop"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -94,8 +95,6 @@ TEST_F(ExportCommand, RefusesBadArgumentsAndReportsErrors)
          1,
          "Option --workbook\u00A0: «\u00A0vingt\u00A0» n'est pas un nombre"},
         {{"export", "--workbook", "20", "--sheet", "70000"}, 1, "Option --sheet\u00A0: 70000 doit être compris entre"},
-        // No workbook in the program's folder: nothing is started.
-        {{"export", "--workbook", "20", "--sheet", "1"}, 1, "ferovia : Le classeur «\u00A0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -105,6 +104,24 @@ TEST_F(ExportCommand, RefusesBadArgumentsAndReportsErrors)
         EXPECT_EQ(r.status, c.status);
         EXPECT_THAT(r.err, HasSubstr(c.error));
     }
+
+    // No workbook in the layout folder, then one there but FEROVIA_PROGRAM_DIR
+    // naming another folder, which wins: refused before LibreOffice starts,
+    // naming the workbook where it was looked for.
+    auto missing = [](const std::filesystem::path& folder) {
+        return "ferovia : Le classeur «\u00A0" + (folder / "trajet 20.xls").string() +
+               "\u00A0» est introuvable\u00A0: le transfert ne crée pas de classeur, il remplit un classeur existant "
+               "de ce dossier.\n";
+    };
+    const std::vector<std::string> arguments = {"-C", layout().string(), "export", "--workbook", "20", "--sheet", "1"};
+    Outcome r = runFerovia(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, missing(layout()));
+    test::copyTestWorkbook(layout(), "trajet 20.xls");
+    setenv("FEROVIA_PROGRAM_DIR", program().c_str(), 1);
+    r = runFerovia(arguments);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, missing(program()));
     EXPECT_THAT(test::officeProcessesLeft(), IsEmpty());
 }
 

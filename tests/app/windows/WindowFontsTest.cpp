@@ -180,8 +180,7 @@ struct RecordingWindowParts {
                                      [](int) -> std::unique_ptr<StationPort> { return nullptr; },
                                      []() -> std::optional<int16_t> { return 9; },
                                      [](int16_t) {},
-                                     [] {},
-                                     std::filesystem::current_path()};
+                                     [] {}};
 };
 
 struct WindowCase {

@@ -54,7 +54,7 @@ protected:
     RecordingSound sound{clock};
     Form2 form{RecordingWindowServices{
         clock, clock, escape, sound, [](int) -> std::unique_ptr<StationPort> { throw UserError("pas de port"); },
-        []() -> std::optional<int16_t> { return std::nullopt; }, [](int16_t) {}, [] {}, dir.path(), &board}};
+        []() -> std::optional<int16_t> { return std::nullopt; }, [](int16_t) {}, [] {}, &board}};
 };
 
 }  // namespace
@@ -107,8 +107,7 @@ TEST_F(Form2Drops, AnUnexpectedBoardFailureIsToldAndNothingBreaks)
         }
         void ClearDigitalChannel(int32_t channel) override { board.ClearDigitalChannel(channel); }
     } failing(board);
-    Form2 other{
-        RecordingWindowServices{clock, clock, escape, sound, nullptr, nullptr, nullptr, nullptr, dir.path(), &failing}};
+    Form2 other{RecordingWindowServices{clock, clock, escape, sound, nullptr, nullptr, nullptr, nullptr, &failing}};
     EXPECT_TRUE(drop("Frame10", dragOf("Frame6OFF"), &other));
     EXPECT_TRUE(drop("Frame10", dragOf("Frame6OFF"), &other));
     QStringList texts;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "OfficeTestSupport.h"
 #include "PortLender.h"
 #include "TestSupport.h"
 #include "WindowTestSupport.h"
@@ -48,8 +49,7 @@ struct WindowFixture {
                        return savedPort;
                    },
                    [this](int16_t n) { written.push_back(n); },
-                   [this] { ++plansShown; },
-                   dir.path()}
+                   [this] { ++plansShown; }}
     {
     }
 
@@ -286,7 +286,8 @@ TEST(Form2Chain, CreationBuildsTheDraftRouteOrSaysWhyNot)
     control<QPushButton>(form, "Command2")->click();
     QStringList messages = takeMessages(form);
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("«\u00A0temp.txt\u00A0» est introuvable")));
+    EXPECT_EQ(messages[0].toStdString(), "Le journal «\u00A0temp.txt\u00A0» est introuvable" + inCurrentFolder() +
+                                             "\u00A0: enregistrez d'abord un trajet.");
 
     f.dir.write(kRecordingLogFile, "3,1,4,0,0,0,0,0,0,0,0,0,100,0,0,0\r\n3,1,0,0,0,0,0,0,0,0,0,0,104,0,0,0\r\n");
     control<QPushButton>(form, "Command2")->click();
@@ -313,6 +314,27 @@ TEST(Form2Chain, TransferTakesTheWorkbookNumberAndSaysWhyItFailed)
     control<QPushButton>(form, "Command3")->click();
     EXPECT_EQ(takeMessages(form).size(), 1);
     EXPECT_EQ(control<QLabel>(form, "Label4")->text(), "trajet 20.xls");
+}
+
+// The workbook is looked for in the layout folder as it is when the transfer
+// starts, not when the window was made: another layout may have been opened.
+TEST(Form2Chain, TransferFillsTheWorkbookOfTheLayoutFolderOpenNow)
+{
+    ::unsetenv("FEROVIA_PROGRAM_DIR");
+    WindowFixture f;
+    Form2 form(f.services);
+    const std::filesystem::path layout = f.dir.path() / "réseau";
+    const std::filesystem::path workbook = copyTestWorkbook(layout, "trajet 20.xls");
+    const std::string original = fileBytes(workbook);
+    f.dir.write("réseau/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+    std::filesystem::current_path(layout);
+
+    control<QPushButton>(form, "Command3")->click();
+    const QStringList messages = takeMessages(form);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(control<QLabel>(form, "Label28")->text(), QStringLiteral("Transfert dans Excel réussi"));
+    EXPECT_FALSE(fileBytes(workbook) == original) << "the workbook did not change";
+    EXPECT_TRUE(officeProcessesLeft().empty());
 }
 
 // What a button calls may throw anything: what is no UserError is told in
