@@ -5,6 +5,7 @@
 #include "app/windows/EscapeFilter.h"
 #include "app/windows/Form1.h"
 #include "app/windows/Form3.h"
+#include "app/windows/LayoutChoice.h"
 #include "app/windows/ProgramEnd.h"
 #include "app/windows/ProgramStart.h"
 #include "app/windows/WindowRun.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     ferovia::EscapeLatch escape;
     ferovia::EscapeFilter escapeFilter(escape);
     app.installEventFilter(&escapeFilter);
+
+    // The layout the windows work in: -C DIR, the last one opened, or the
+    // first start's choice; quitting there ends the program.
+    if (!ferovia::startLayout(ferovia::layoutFolderArgument(argc, argv), ferovia::dialogQuestions())) return 0;
 
     ferovia::QtEventPump& pump = ferovia::programEventPump();
     ferovia::QtSoundPlayer sound;
