@@ -74,37 +74,35 @@ QStringList visibleWindows()
     return names;
 }
 
+namespace {
+
+// The next answer of answers to question, kept in asked; none left fails the
+// test and gives unanswered.
+template <typename Answer>
+Answer nextAnswer(std::deque<Answer>& answers, QStringList& asked, const QString& question, Answer unanswered)
+{
+    asked << question;
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << question.toStdString();
+        return unanswered;
+    }
+    Answer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+}  // namespace
+
 Questions ScriptedQuestions::questions()
 {
-    return {[this](QWidget*, const QString& question, const QString&) -> std::optional<QString> {
-                asked << question;
-                if (texts.empty()) {
-                    ADD_FAILURE() << "unexpected question: " << question.toStdString();
-                    return std::nullopt;
-                }
-                std::optional<QString> answer = texts.front();
-                texts.pop_front();
-                return answer;
+    return {[this](QWidget*, const QString& question, const QString&) {
+                return nextAnswer(texts, asked, question, std::optional<QString>());
             },
             [this](QWidget*, const QString& question, const QStringList& buttons) {
-                asked << question;
-                if (choices.empty()) {
-                    ADD_FAILURE() << "unexpected question: " << question.toStdString();
-                    return static_cast<int>(buttons.size()) - 1;
-                }
-                const int answer = choices.front();
-                choices.pop_front();
-                return answer;
+                return nextAnswer(choices, asked, question, static_cast<int>(buttons.size()) - 1);
             },
-            [this](QWidget*, const QString& question, FolderUse) -> std::optional<QString> {
-                asked << question;
-                if (folders.empty()) {
-                    ADD_FAILURE() << "unexpected question: " << question.toStdString();
-                    return std::nullopt;
-                }
-                std::optional<QString> answer = folders.front();
-                folders.pop_front();
-                return answer;
+            [this](QWidget*, const QString& question, FolderUse) {
+                return nextAnswer(folders, asked, question, std::optional<QString>());
             }};
 }
 
