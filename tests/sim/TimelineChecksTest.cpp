@@ -240,7 +240,9 @@ TEST(TimelineChecks, AtTheEndAWaitNeverReportedByTheScriptIsTold)
         t.lanes[0].steps = {step(1, 3, 10, 60, kLoopCode + 2)};
         checkScriptSilence(t, 0, c.lost);
         EXPECT_EQ(texts(t), c.silent ? std::vector<std::string>{silentText} : std::vector<std::string>{});
-        if (c.silent) EXPECT_EQ(t.warnings[0].time, 10.0);
+        if (c.silent) {
+            EXPECT_EQ(t.warnings[0].time, 10.0);
+        }
     }
 
     // A finished train, or one waiting on a detector the station has not, is
