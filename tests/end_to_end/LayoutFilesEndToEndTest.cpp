@@ -10,33 +10,15 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "FeroviaCommand.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
 using namespace ferovia::test;
-using namespace std::chrono_literals;
 
 namespace {
 
 const std::string kStop = "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
-
-struct Outcome {
-    std::optional<int> status;
-    std::string output;
-    std::string errors;
-};
-
-// A command that waits on a FIFO never ends by itself: it is given a generous
-// time, then killed.
-Outcome runFerovia(const fs::path& folder, const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {FEROVIA_BINARY, "-C", folder.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child(argv, {}, folder.parent_path(), "ferovia");
-    child.closeInput();
-    std::optional<int> status = child.waitFor(30s);
-    return {status, child.output(), child.errors()};
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "ChildProcess.h"
+#include "FeroviaCommand.h"
 #include "StationLog.h"
 #include "TestSupport.h"
 #include "app/editors/RouteTableModel.h"
@@ -29,21 +30,6 @@ const std::string kStop = "3,1,0,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n";
 const std::string kRouteUsage =
     "Usage : ferovia [-C DOSSIER] route list | show NOM | check NOM… | save NOM [--force]\n";
 const std::string kItineraryUsage = "Usage : ferovia [-C DOSSIER] itinerary show [N] | set N [--name TEXTE] TRAJET…\n";
-
-struct Outcome {
-    std::optional<int> status;
-    std::string output;
-    std::string errors;
-};
-
-Outcome runFerovia(const fs::path& folder, const std::vector<std::string>& args)
-{
-    std::vector<std::string> argv = {FEROVIA_BINARY, "-C", folder.string()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ChildProcess child(argv, {}, folder.parent_path(), "ferovia");
-    std::optional<int> status = child.waitFor(30s);
-    return {status, child.output(), child.errors()};
-}
 
 // How a message about a file missing from folder names the folder, which is
 // the command's current folder.
