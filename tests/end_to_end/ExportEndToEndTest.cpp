@@ -62,12 +62,31 @@ bool waitUntil(Condition condition, std::chrono::milliseconds patience)
     return true;
 }
 
-// Starts `ferovia export` into program/trajet 20.xls, LibreOffice's private
-// profile in temporary, and kills it once its LibreOffice runs. Then waits for
-// LibreOffice to end (killing what is left after 30 s): false when it did not.
-::testing::AssertionResult killedDuringAnExport(const TempWorkingDir& dir, const fs::path& program,
-                                                const fs::path& temporary)
+// A layout with a draft route, the workbook "trajet 20.xls" in the folder
+// named by FEROVIA_PROGRAM_DIR, and a folder of its own for temporaries: the
+// private profile of each LibreOffice lies there, and its processes are told
+// apart by it.
+struct ExportLayout {
+    ExportLayout()
+    {
+        copyTestWorkbook(program, "trajet 20.xls");
+        dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
+        fs::create_directories(temporary);
+    }
+
+    TempWorkingDir dir;
+    const fs::path program = dir.path() / "programme";
+    const fs::path temporary = dir.path() / "tmp";
+};
+
+// Starts `ferovia export` into the layout's workbook and kills it once its
+// LibreOffice runs. Then waits for LibreOffice to end (killing what is left
+// after 30 s): false when it did not.
+::testing::AssertionResult killedDuringAnExport(const ExportLayout& layout)
 {
+    const TempWorkingDir& dir = layout.dir;
+    const fs::path& program = layout.program;
+    const fs::path& temporary = layout.temporary;
     ChildProcess ferovia(
         {FEROVIA_BINARY, "-C", (dir.path() / "layout").string(), "export", "--workbook", "20", "--sheet", "1"},
         {{"FEROVIA_PROGRAM_DIR", program.string()}, {"TMPDIR", temporary.string()}}, dir.path(), "ferovia");
@@ -100,28 +119,19 @@ bool waitUntil(Condition condition, std::chrono::milliseconds patience)
 
 TEST(ExportEndToEnd, LibreOfficeEndsWhenFeroviaIsKilledDuringAnExport)
 {
-    TempWorkingDir dir;
-    const fs::path program = dir.path() / "programme";
-    copyTestWorkbook(program, "trajet 20.xls");
-    dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
-    // The private profile of its LibreOffice lies in this folder: its
-    // processes are told apart by it.
-    const fs::path temporary = dir.path() / "tmp";
-    fs::create_directories(temporary);
-    EXPECT_TRUE(killedDuringAnExport(dir, program, temporary));
+    ExportLayout layout;
+    EXPECT_TRUE(killedDuringAnExport(layout));
 }
 
 // What a killed export left, its LibreOffice's private profile and a
 // LibreOffice temporary beside the workbook, goes at the next export.
 TEST(ExportEndToEnd, TheNextExportRemovesWhatAKilledOneLeft)
 {
-    TempWorkingDir dir;
-    const fs::path program = dir.path() / "programme";
-    copyTestWorkbook(program, "trajet 20.xls");
-    dir.write("layout/trajettemp1.txt", "3,1,4,0,0,0,0,0,0,0,0,0,5,0,0,0\r\n");
-    const fs::path temporary = dir.path() / "tmp";
-    fs::create_directories(temporary);
-    ASSERT_TRUE(killedDuringAnExport(dir, program, temporary));
+    ExportLayout layout;
+    const TempWorkingDir& dir = layout.dir;
+    const fs::path& program = layout.program;
+    const fs::path& temporary = layout.temporary;
+    ASSERT_TRUE(killedDuringAnExport(layout));
     auto profiles = [&] {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(temporary)) {
