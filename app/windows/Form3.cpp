@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kOwnPlanNames[] = {"plan_reseau.png", "plan_reseau.jpg", "plan_reseau.jpeg"};
 constexpr const char* kShippedPlan = "plan_reseau.png";
 
-QString utf8(const std::string& text)
+QString frenchText(const std::string& text)
 {
     return QString::fromStdString(frenchSpacing(text));
 }
@@ -98,7 +98,7 @@ void Form3::showPlan()
         std::string why;
         if (!shipped.empty()) plan = readPicture(shipped, why);
     }
-    note_->setText(utf8(note));
+    note_->setText(frenchText(note));
     note_->setToolTip(note_->text());  // whole, should a long folder name need a third line
     note_->setVisible(!note.empty());
     if (plan.isNull()) {

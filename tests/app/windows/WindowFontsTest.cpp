@@ -24,6 +24,7 @@
 #include "app/windows/Form6.h"
 #include "app/windows/Form7.h"
 #include "app/windows/HandsetCommandsWindow.h"
+#include "app/windows/LayoutChoice.h"
 #include "app/windows/OutsideWindows.h"
 #include "base/EscapeKey.h"
 #include "base/VirtualClock.h"
@@ -236,6 +237,7 @@ TEST(WindowFonts, EveryCaptionFitsItsControlWhateverTheApplicationFont)
              return editor;
          }},
         {"ItineraryEditor", [] { return std::make_unique<ItineraryEditor>(); }},
+        {"PremierDemarrage", [] { return std::make_unique<FirstStartDialog>(Questions{}); }},
     };
     for (const WindowCase& c : windows) {
         SCOPED_TRACE(c.name);
